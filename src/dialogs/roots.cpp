@@ -1,0 +1,4 @@
+// Placeholder until this module is written.
+#include "dialogs/roots.h"
+
+void root_procedure() {}

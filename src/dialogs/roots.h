@@ -1,0 +1,4 @@
+// The root finder and its dialog.
+#pragma once
+
+void root_procedure();

@@ -1,0 +1,4 @@
+// Placeholder until this module is written.
+#include "dialogs/values.h"
+
+void print_values_procedure() {}

@@ -1,0 +1,4 @@
+// The values table dialog.
+#pragma once
+
+void print_values_procedure();

@@ -1,0 +1,8 @@
+// Typing and editing one equation text on the graphics screen.
+#pragma once
+
+#include "platform/graphics.h"
+
+void get_equation(char* word, int bgcolor);
+void change_font_size(const char* word, const char* buffer);
+textsettingstype defsize();

@@ -1,0 +1,11 @@
+// The equation list panel, the slot chooser and the New Graph command.
+#pragma once
+
+#include "shell/records.h"
+
+void drawYs();
+void print_all_equations();
+// Returns the chosen slot 0 to 5, or 27 when the user pressed Esc.
+int select_equations();
+void get_draw_equations(int eqnum, char* equation);
+void graphing_procedure(int zoom, coord mid);

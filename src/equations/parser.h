@@ -1,0 +1,10 @@
+// Turning an equation text such as 2x2+3x-5 into its coefficients.
+#pragma once
+
+#include "shell/records.h"
+
+values get_values(const char* put);
+
+// a * x^pow + b * x + c with the power in double precision, the sum in
+// double, rounded to a float.
+float equation_value(values vals, double x);

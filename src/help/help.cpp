@@ -1,0 +1,4 @@
+// Placeholder until this module is written.
+#include "help/help.h"
+
+void help_procedure() {}

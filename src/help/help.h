@@ -1,0 +1,4 @@
+// The help menu and its topic screens.
+#pragma once
+
+void help_procedure();

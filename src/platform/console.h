@@ -1,0 +1,20 @@
+// The console: keyboard, time of day, delays and the speaker.
+#pragma once
+
+// Time of day; struct time is a tag distinct from the C library's time().
+struct time {
+    unsigned char ti_min;
+    unsigned char ti_hour;
+    unsigned char ti_hund; // hundredths, 0 to 99
+    unsigned char ti_sec;
+};
+
+// Waits for a key and returns its next byte. Extended keys give 0, then
+// their scan code (Up 72, Down 80, Left 75, Right 77, F1 59, F5 63, ...).
+int getch();
+// Non-zero when a key byte is waiting.
+int kbhit();
+void gettime(struct time* timep);
+void delay(unsigned milliseconds);
+void sound(unsigned frequency);
+void nosound();

@@ -1,0 +1,28 @@
+// The seam between the graphics core and the device that shows it. Exactly
+// one device is linked into a program: device_sdl.cpp or device_headless.cpp.
+#pragma once
+
+// --- provided by the device, called by the graphics core ---
+
+// Opens the display. On failure writes a short reason into `reason`
+// (zero-terminated, at most reason_size bytes) and returns false.
+bool device_open(char* reason, int reason_size);
+// Closes the display. The graphics core keeps its pixels, so the last
+// picture stays readable (the replay tool dumps it after the program ends).
+void device_close();
+// True when heap requests for saved screen rectangles must fail.
+bool device_image_alloc_fails();
+
+// --- provided by the graphics core, called by the device ---
+
+enum { SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
+
+// The stored colour numbers, SCREEN_WIDTH * SCREEN_HEIGHT bytes, rows from
+// the top. Colour 0 is shown in the background colour.
+const unsigned char* screen_pixels();
+int screen_background();
+// Grows on every change of the screen or of the background colour, so a
+// device presents only when the value differs from the one it showed.
+unsigned screen_generation();
+// The standard 16-colour palette as 0xRRGGBB.
+unsigned palette_rgb(int color);

@@ -1,0 +1,59 @@
+// The graphics layer: an indexed 640 x 480 screen of colour numbers 0 to 15.
+// Every operation is plain memory work on that screen; the device (an SDL
+// window or the in-memory headless screen) shows it from the console calls.
+#pragma once
+
+// Text settings as gettextsettings reports them.
+struct textsettingstype {
+    int font;      // 0 bitmap 8x8, 2 small, 5 script, 7 triplex script
+    int direction; // 0 horizontal, 1 vertical (reads bottom to top)
+    int charsize;  // size multiplier as given to settextstyle
+    int horiz;     // justification, always left (0)
+    int vert;      // justification, always top (2)
+};
+
+// Opens the graphics mode. On failure the layer stays closed and the next
+// drawing operation ends the program with the "Graphics error" text and
+// status 255.
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
+void closegraph();
+
+void cleardevice();
+void setbkcolor(int color);
+void setcolor(int color);
+int getcolor();
+int getmaxcolor();
+int getmaxx();
+int getmaxy();
+
+void setlinestyle(int linestyle, unsigned upattern, int thickness);
+void setfillstyle(int pattern, int color);
+
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int left, int top, int right, int bottom);
+void bar(int left, int top, int right, int bottom);
+void circle(int x, int y, int radius);
+void floodfill(int x, int y, int border);
+void putpixel(int x, int y, int color);
+int getpixel(int x, int y); // stored colour number; 0 outside the screen
+
+void moveto(int x, int y);
+int getx();
+int gety();
+
+void outtext(const char* textstring);
+void outtextxy(int x, int y, const char* textstring);
+void settextstyle(int font, int direction, int charsize);
+void gettextsettings(textsettingstype* texttypeinfo);
+int textwidth(const char* textstring);
+int textheight(const char* textstring);
+
+// A saved rectangle: its width, height and pixels.
+unsigned imagesize(int left, int top, int right, int bottom);
+void getimage(int left, int top, int right, int bottom, void* bitmap);
+void putimage(int left, int top, const void* bitmap, int op);
+
+// Heap buffers for saved screen rectangles. Returns nullptr when the heap
+// cannot supply one (and always under the replay tool's --fail-alloc).
+void* image_alloc(unsigned size);
+void image_free(void* bitmap);

@@ -1,0 +1,37 @@
+// The headless device: an in-memory screen, keys from a script, a virtual
+// clock and a record of every tone. Used by the tests and the replay tool.
+#pragma once
+
+// Loads a key script in the replay tool's syntax: each character is typed as
+// its byte; <Name> is a key (Enter, Esc, Bksp, Tab, Space, Up, Down, Left,
+// Right, Home, End, PgUp, PgDn, Ins, Del, F1 to F12); <wait N> lets N ms pass
+// with no key; <0xNN> is a raw byte; <lt> is '<'. White space between tokens
+// is not typed. Replaces any script loaded before; keys not yet read are
+// dropped. Returns false with a message in err for a bad script.
+bool headless_load_script(const char* script, char* err, int err_size);
+
+// Virtual clock start (default 12:00:00.00). The clock advances with delay()
+// and by 1 ms at each kbhit() or getch().
+void headless_set_clock(int hour, int minute, int second, int hundredths);
+unsigned long long headless_now_ms();
+
+// Virtual time the program runs on once the script is used up (default 500).
+void headless_set_settle(unsigned ms);
+
+// When the script is used up and the settle time has passed, the process
+// ends with status 100 (exit(), so atexit handlers run). In-process tests
+// ask for an exception of this type instead.
+struct headless_script_end {};
+void headless_throw_at_end(bool on);
+
+// Makes every image_alloc() fail.
+void headless_set_fail_alloc(bool fail);
+
+// Tones, in the order they were sounded: frequency and length in virtual ms.
+struct headless_tone {
+    unsigned hz;
+    unsigned ms;
+};
+int headless_tone_count();
+headless_tone headless_tone_at(int index);
+void headless_clear_tones();
