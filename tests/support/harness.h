@@ -1,0 +1,55 @@
+// Test support: the in-process headless screen and runs of the replay tool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A picture: SCREEN_WIDTH * SCREEN_HEIGHT colour numbers as shown (colour 0
+// replaced by the background colour), rows from the top.
+using picture = std::vector<unsigned char>;
+
+struct tone {
+    unsigned hz;
+    unsigned ms;
+    bool operator==(const tone&) const = default;
+};
+
+// --- in-process ---
+
+// Opens (or reopens) the headless graphics mode: a black screen, default
+// drawing state (colour 15, solid thin lines, solid fill in colour 15, font 0
+// size 1, pen at 0,0), no key script, tones cleared.
+void open_screen();
+// The current screen as shown.
+picture shown_screen();
+
+// --- replay tool ---
+
+struct replay_options {
+    std::string time;               // --time HH:MM:SS.hh, empty for the default
+    int settle_ms = -1;             // --settle, -1 for the default
+    bool fail_alloc = false;        // --fail-alloc
+    std::string cwd;                // folder to run in; empty: a fresh folder with the help files
+    std::vector<std::string> extra; // further arguments, passed as they are
+};
+
+struct replay_run {
+    int status = -1;       // exit status (128 + signal when killed)
+    std::string out;       // standard output
+    std::string err;       // standard error
+    picture screen;        // the --dump picture (empty when none was written)
+    std::vector<tone> tones;
+};
+
+replay_run run_replay(const std::string& keys, const replay_options& options = {});
+
+// --- pictures ---
+
+int at(const picture& p, int x, int y);
+// Pixels of colour c in the rectangle (both corners included).
+int count_colour(const picture& p, int left, int top, int right, int bottom, int c);
+// Writes the picture as a PNG in the standard palette, to look at.
+void save_png(const picture& p, const std::string& path);
+
+// A fresh empty folder under the system's temporary folder.
+std::string make_temp_dir();
