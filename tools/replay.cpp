@@ -1,0 +1,6 @@
+// Placeholder for the replay tool.
+#include "shell/shell.h"
+
+int main() {
+    return curvana_main();
+}
