@@ -5,7 +5,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup build run test bench fuzz clean
+.PHONY: all setup build run test test-build bench fuzz clean
 
 all: build
 
@@ -19,11 +19,22 @@ build: setup
 run: build
 	cd $(BUILD) && ./curvana
 
-test: setup
+test-build: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCMAKE_CXX_COMPILER=clang++ -DCURVANA_SANITIZE=ON -DCURVANA_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+test: test-build
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+
+# Longer fuzzing runs: FUZZ_SECONDS per target (default 600).
+FUZZ_SECONDS ?= 600
+fuzz: test-build
+	for t in $(TEST_BUILD)/tests/fuzz/*_fuzz; do \
+	    name=$$(basename $$t); mkdir -p $(TEST_BUILD)/tests/fuzz/corpus/$$name; \
+	    $$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	        $(TEST_BUILD)/tests/fuzz/corpus/$$name tests/fuzz/corpus/$$name || exit 1; \
+	done
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
