@@ -1,8 +1,157 @@
-// Placeholder until this module is written.
+// The equation list panel, the slot chooser and the New Graph command.
 #include "equations/panel.h"
 
-void drawYs() {}
-void print_all_equations() {}
-int select_equations() { return 27; }
-void get_draw_equations(int, char*) {}
-void graphing_procedure(int, coord) {}
+#include <cctype>
+#include <cstring>
+
+#include "equations/entry.h"
+#include "equations/parser.h"
+#include "equations/slots.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "plot/graph.h"
+#include "shell/status.h"
+
+namespace {
+
+constexpr int panel_font = 7;
+constexpr int panel_size = 3;
+
+// Height of "X" in the panel's font; the row pitch follows it.
+int panel_h() {
+    settextstyle(panel_font, 0, panel_size);
+    return textheight("X");
+}
+
+// Top edge of row k's frame; the frames tile the panel from y = 3.
+int row_top(int h, int k) {
+    return static_cast<int>(static_cast<double>(h * k) * 1.3 + 3.0);
+}
+
+// Top of row k's text line.
+int row_text_y(int h, int k) {
+    return static_cast<int>(static_cast<double>(h * k) * 1.3);
+}
+
+void row_frame(int h, int k) {
+    rectangle(3, row_top(h, k), 250, row_top(h, k + 1));
+}
+
+// True when the character at i is a digit right after an "x": drawn small.
+bool is_power_digit(const char* text, int i) {
+    return i > 0 && std::tolower(static_cast<unsigned char>(text[i - 1])) == 'x' &&
+           std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+void beep_move() {
+    sound(800);
+    delay(10);
+    nosound();
+}
+
+} // namespace
+
+void drawYs() {
+    setlinestyle(0, 0, 1);
+    setcolor(7);
+    rectangle(0, 0, 253, 185);
+    setfillstyle(1, 8);
+    floodfill(100, 100, 7);
+
+    int h = panel_h();
+    setcolor(0);
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        row_frame(h, k);
+    }
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        setcolor(14 - k);
+        settextstyle(panel_font, 0, panel_size);
+        moveto(5, row_text_y(h, k));
+        outtext("y = ");
+    }
+}
+
+void print_all_equations() {
+    int h = panel_h();
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        setcolor(14 - k);
+        defsize();
+        int x = textwidth("y = ");
+        const char* text = equations(k);
+        // The text up to and including the character being drawn.
+        char upto[SLOT_SIZE] = {};
+        for (int i = 0; i < SLOT_SIZE - 1 && text[i] != '\0'; ++i) {
+            upto[i] = text[i];
+            char one[2] = {text[i], '\0'};
+            change_font_size(upto, one);
+            outtextxy(x, row_text_y(h, k), one);
+            x += textwidth(one);
+        }
+    }
+}
+
+int select_equations() {
+    static int eqnum = 0;
+    setlinestyle(0, 0, 1);
+    int h = panel_h();
+    bool bright = true;
+    for (;;) {
+        setcolor(bright ? 14 - eqnum : 6 - eqnum);
+        bright = !bright;
+        row_frame(h, eqnum);
+        delay(100);
+        if (!kbhit()) {
+            continue;
+        }
+        int key = getch();
+        setcolor(0);
+        row_frame(h, eqnum);
+        if (key == 13) {
+            return eqnum;
+        }
+        if (key == 27) {
+            return 27;
+        }
+        if (key == 0) {
+            int scan = getch();
+            if (scan == 0x48) {
+                eqnum = eqnum == 0 ? SLOT_COUNT - 1 : eqnum - 1;
+                beep_move();
+            } else if (scan == 0x50) {
+                eqnum = eqnum == SLOT_COUNT - 1 ? 0 : eqnum + 1;
+                beep_move();
+            }
+        }
+    }
+}
+
+void get_draw_equations(int eqnum, char* equation) {
+    setcolor(14 - eqnum);
+    int h = panel_h();
+    int x = textwidth("y = ");
+    for (int i = 0; equation[i] != '\0'; ++i) {
+        char one[2] = {equation[i], '\0'};
+        settextstyle(panel_font, 0, is_power_digit(equation, i) ? 1 : panel_size);
+        x += textwidth(one);
+    }
+    settextstyle(panel_font, 0, panel_size);
+    moveto(x, row_text_y(h, eqnum));
+    get_equation(equation, 8);
+}
+
+void graphing_procedure(int zoom, coord mid) {
+    quick_help("Use Arrow Keys to select a field, then press ENTER to type in the equation.");
+    int slot = select_equations();
+    if (slot == 27) {
+        return;
+    }
+    char* equation = equations(slot);
+    get_draw_equations(slot, equation);
+    if (equation[0] == '\0') {
+        return;
+    }
+    values vals = get_values(equation);
+    float fzoom = static_cast<float>(zoom);
+    draw_graph(vals, mid, fzoom, static_cast<short>(14 - slot));
+    draw_dots(vals, mid, fzoom, 4);
+}
