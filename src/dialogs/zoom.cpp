@@ -1,4 +1,140 @@
-// Placeholder until this module is written.
+// The zoom dialog.
 #include "dialogs/zoom.h"
 
-short zoom_procedure(short zoom, coord) { return zoom; }
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "plot/graph.h"
+#include "plot/grid.h"
+#include "shell/status.h"
+
+namespace {
+
+constexpr box dialog_box{{200.0f, 200.0f}, {350.0f, 300.0f}};
+constexpr box sample_box{{250.0f, 210.0f}, {300.0f, 260.0f}};
+constexpr coord txt_coord{230.0f, 275.0f};
+
+// The grid's half-extent in pixels; every offered zoom divides it.
+constexpr short grid_half = 180;
+
+} // namespace
+
+void zoom_sample(short zoom, box sample) {
+    const int left = int(sample.top.x), top = int(sample.top.y);
+    const int right = int(sample.bot.x), bottom = int(sample.bot.y);
+    setfillstyle(1, 0);
+    bar(left, top, right, bottom);
+    setlinestyle(0, 1, 1);
+    setcolor(7);
+    rectangle(left, top, right, bottom);
+    if (zoom < 1) {
+        return; // no spacing to step by
+    }
+    for (int x = left; x <= right; x += zoom) {
+        line(x, top, x, bottom);
+    }
+    for (int y = top; y <= bottom; y += zoom) {
+        line(left, y, right, y);
+    }
+}
+
+void zoom_number(short zoom) {
+    // The label drawn last and its n, kept from one opening to the next so
+    // that the old label can be painted out in the dialog's green.
+    static short prev_user_zoom = 0;
+    static char str_final[20] = "";
+
+    char digits[8];
+    settextstyle(0, 0, 0);
+    if (prev_user_zoom != 0) {
+        setcolor(2);
+        std::snprintf(digits, sizeof digits, "%d", prev_user_zoom);
+        outtextxy(int(txt_coord.x) - textwidth(digits), int(txt_coord.y), str_final);
+    }
+    const short n = short(360 / zoom);
+    std::snprintf(digits, sizeof digits, "%d", n);
+    std::snprintf(str_final, sizeof str_final, "GRID %dx%d UNITS", n, n);
+    setcolor(1);
+    // Only the width of the number moves the label, not that of the whole text.
+    outtextxy(int(txt_coord.x) - textwidth(digits), int(txt_coord.y), str_final);
+    prev_user_zoom = n;
+}
+
+void* draw_zoom() {
+    const int left = int(dialog_box.top.x), top = int(dialog_box.top.y);
+    const int right = int(dialog_box.bot.x), bottom = int(dialog_box.bot.y);
+    void* backimage = image_alloc(imagesize(left, top, right, bottom));
+    if (backimage == nullptr) {
+        std::exit(1); // no memory for the save: end at once, graphics left open
+    }
+    getimage(left, top, right, bottom, backimage);
+    setfillstyle(1, 2);
+    bar(left, top, right, bottom);
+    setlinestyle(0, 1, 1);
+    setcolor(4);
+    rectangle(left, top, right, bottom);
+    return backimage;
+}
+
+short zoom_graph(short zoom) {
+    const short opening = zoom;
+    short current = zoom;
+    void* backimage = draw_zoom();
+    zoom_sample(current, sample_box);
+    zoom_number(current);
+    quick_help("Use Up/Down Arrow Keys to zoom In/Out. ESC to cancel, ENTER to apply change.");
+
+    short chosen = opening;
+    for (;;) {
+        int key = getch();
+        if (key == 0) {
+            key = getch();
+        }
+        // The byte is compared as it is: H and P act as the Up and Down keys.
+        if (key == 13) {
+            chosen = current;
+            break;
+        }
+        if (key == 27) {
+            chosen = opening;
+            break;
+        }
+        short found = 0;
+        if (key == '+' || key == 72) {
+            for (int d = current + 1; d <= grid_half; ++d) {
+                if (grid_half % d == 0) {
+                    found = short(d);
+                    break;
+                }
+            }
+        } else if (key == '-' || key == 80) {
+            for (int d = current - 1; d >= 1; --d) {
+                if (grid_half % d == 0) {
+                    found = short(d);
+                    break;
+                }
+            }
+        }
+        if (found != 0) {
+            current = found;
+            zoom_sample(current, sample_box);
+            zoom_number(current);
+        }
+    }
+
+    putimage(int(dialog_box.top.x), int(dialog_box.top.y), backimage, 0);
+    image_free(backimage);
+    return chosen;
+}
+
+short zoom_procedure(short zoom, coord mid) {
+    const short chosen = zoom_graph(zoom);
+    if (chosen != zoom) {
+        clear_graph(mid);
+        draw_grid(mid, float(chosen));
+        graph_all(mid, chosen);
+    }
+    return chosen;
+}

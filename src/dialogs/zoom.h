@@ -1,7 +1,25 @@
-// The zoom dialog.
+// The zoom dialog: a preview square and a units label over the plot; the
+// arrow keys step the zoom through the divisors of 180.
 #pragma once
 
 #include "shell/records.h"
 
-// Returns the zoom in force after the dialog.
+// Runs the dialog; after Enter with a new zoom the plot area is cleared and
+// the grid and every equation are drawn again at it. Returns the zoom in
+// force after the dialog.
 short zoom_procedure(short zoom, coord mid);
+
+// Draws the dialog, runs its key loop and puts the screen under it back.
+// Returns the chosen zoom on Enter, the zoom passed in on Esc.
+short zoom_graph(short zoom);
+
+// Saves the screen under the dialog and draws its frame; returns the saved
+// image (to hand to putimage and image_free). Ends the program with status 1
+// when the heap cannot supply the save.
+void* draw_zoom();
+
+// Draws the label GRID nxn UNITS (n = 360 / zoom) in place of the last one.
+void zoom_number(short zoom);
+
+// Draws the preview square given by sample with grid lines every zoom pixels.
+void zoom_sample(short zoom, box sample);
