@@ -1,9 +1,62 @@
-// Placeholder until this module is written.
+// Program entry, the main screen build and the normal way out.
 #include "shell/shell.h"
-#include "platform/graphics.h"
-#include "platform/console.h"
-#include "shell/menu.h"
 
-int curvana_main() { int GraphDriver = 9, GraphMode = 2; initgraph(&GraphDriver, &GraphMode, "c:\\gfx"); start(); }
-[[noreturn]] void exit_all() { closegraph(); __builtin_exit(0); }
-[[noreturn]] void start() { for (;;) { coord mid{440.0f, 210.0f}; cleardevice(); options(20, mid); } }
+#include <cstdlib>
+
+#include "equations/panel.h"
+#include "platform/graphics.h"
+#include "plot/graph.h"
+#include "plot/grid.h"
+#include "shell/menu.h"
+#include "shell/records.h"
+#include "shell/status.h"
+
+namespace {
+
+// "Press F1 for HELP" at the top right, the key and HELP in white.
+void draw_f1_hint() {
+    settextstyle(0, 0, 0);
+    moveto(500, 0);
+    setcolor(7);
+    outtext("Press ");
+    setcolor(15);
+    outtext("F1 ");
+    setcolor(7);
+    outtext("for ");
+    setcolor(15);
+    outtext("HELP");
+}
+
+} // namespace
+
+int curvana_main() {
+    int GraphDriver = 9;
+    int GraphMode = 2;
+    initgraph(&GraphDriver, &GraphMode, "c:\\gfx");
+    start();
+}
+
+void start() {
+    // One pass per screen build. The menu returns only to ask for a rebuild,
+    // so rebuilding loops here instead of nesting calls.
+    for (;;) {
+        float zoom = 20.0f;
+        coord mid{440.0f, 210.0f};
+
+        cleardevice();
+        setbkcolor(0);
+        draw_grid(mid, zoom);
+        drawYs();
+        about();
+        quick_help_draw();
+        draw_f1_hint();
+        print_all_equations();
+        graph_all(mid, 20);
+        options(static_cast<short>(zoom), mid);
+    }
+}
+
+void exit_all() {
+    closegraph();
+    std::exit(0);
+}

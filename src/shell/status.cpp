@@ -1,6 +1,72 @@
-// Placeholder until this module is written.
+// The status line (one message at a time in a raised bar at the bottom of the
+// screen) and the about banner under it.
 #include "shell/status.h"
 
-void quick_help_draw() {}
-void quick_help(const char*) {}
-void about() {}
+#include "platform/graphics.h"
+#include "shell/records.h"
+
+namespace {
+
+constexpr box status_bar{{10.0f, 430.0f}, {630.0f, 450.0f}};
+constexpr coord message_at{15.0f, 437.0f};
+
+// Font 0 characters are 8 pixels wide, so from x = 15 no character past the
+// 79th reaches the screen; keeping 80 is enough to erase all of a message.
+constexpr int kept_chars = 80;
+
+constexpr const char* warranty_text = "Curvana comes with absolutely no warranty, not even "
+                                      "the implied warranty of fitness for a particular purpose.";
+constexpr const char* credits_text =
+    "Curvana, written by the Curvana developers, curvana@example.org, 2026-12-22";
+
+} // namespace
+
+void quick_help_draw() {
+    setlinestyle(0, 0, 1);
+    setfillstyle(1, 7);
+    bar(int(status_bar.top.x), int(status_bar.top.y), int(status_bar.bot.x), int(status_bar.bot.y));
+    // Dark outline one pixel down and right, white one pixel up and left
+    // (drawn last, so it wins where they cross): the bar looks raised.
+    setcolor(8);
+    rectangle(int(status_bar.top.x) + 1, int(status_bar.top.y) + 1, int(status_bar.bot.x) + 1,
+              int(status_bar.bot.y) + 1);
+    setcolor(15);
+    rectangle(int(status_bar.top.x) - 1, int(status_bar.top.y) - 1, int(status_bar.bot.x) - 1,
+              int(status_bar.bot.y) - 1);
+}
+
+void quick_help(const char* string) {
+    // The message shown last, empty at program start; only needed to erase it.
+    static char lststr[kept_chars + 1] = "";
+
+    int color = getcolor();
+    textsettingstype saved;
+    gettextsettings(&saved);
+
+    settextstyle(0, 0, 1);
+    // Repainting the old glyphs in the bar colour erases exactly the old text.
+    if (lststr[0] != '\0') {
+        setcolor(7);
+        outtextxy(int(message_at.x), int(message_at.y), lststr);
+    }
+    setcolor(0);
+    outtextxy(int(message_at.x), int(message_at.y), string);
+
+    int n = 0;
+    while (n < kept_chars && string[n] != '\0') {
+        lststr[n] = string[n];
+        ++n;
+    }
+    lststr[n] = '\0';
+
+    setcolor(color);
+    settextstyle(saved.font, saved.direction, saved.charsize);
+}
+
+void about() {
+    setcolor(8);
+    settextstyle(2, 0, 4);
+    int h = textheight("X");
+    outtextxy(320 - textwidth(warranty_text) / 2, 470 - 2 * h, warranty_text);
+    outtextxy(320 - textwidth(credits_text) / 2, 470 - h, credits_text);
+}
