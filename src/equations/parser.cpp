@@ -1,4 +1,121 @@
-// Placeholder until this module is written.
+// The equation parser: one left-to-right scan of the text that collects runs
+// of digits and points (with an optional leading "-") and assigns each run to
+// a, pow, b or c by the characters around it.
 #include "equations/parser.h"
 
-values get_values(const char*) { return values{0.0f, 1.0f, 0.0f, 0.0f}; }
+#include <charconv>
+
+#include "equations/slots.h"
+
+namespace {
+
+// The number buffer, as long as a slot, so that any run of a slot's text and
+// the "1" added before a bare "x" always fit.
+struct number_buffer {
+    char buf[SLOT_SIZE];
+    int bufn;
+};
+
+void empty_buffer(number_buffer& nb) {
+    nb.bufn = 0;
+    nb.buf[0] = '\0';
+}
+
+void append(number_buffer& nb, char ch) {
+    // Only a text longer than a slot could fill the buffer; its extra
+    // characters are dropped rather than written past the end.
+    if (nb.bufn < SLOT_SIZE - 1) {
+        nb.buf[nb.bufn++] = ch;
+        nb.buf[nb.bufn] = '\0';
+    }
+}
+
+bool is_digit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// The run read as a decimal up to the first character that cannot continue
+// it (a second point); an empty run, "-", "." or "-." read as 0. The run
+// holds only digits, points and a leading "-", so no exponent, hex or
+// infinity can be read.
+float run_value(const number_buffer& nb) {
+    double value = 0.0;
+    std::from_chars(nb.buf, nb.buf + nb.bufn, value);
+    return static_cast<float>(value);
+}
+
+bool is_class(char ch) {
+    return is_digit(ch) || ch == '.' || ch == '-' || ch == '+' || ch == 'x';
+}
+
+} // namespace
+
+values get_values(const char* put) {
+    values vals{0.0f, 1.0f, 0.0f, 0.0f};
+    number_buffer nb;
+    empty_buffer(nb);
+    long putn = 0;
+
+    while (put[putn] != '\0') {
+        // "+" separates terms; characters the entry never admits are
+        // stepped over the same way. A held run stays in the buffer.
+        if (put[putn] == '+' || !is_class(put[putn])) {
+            ++putn;
+            continue;
+        }
+
+        // A "-" that meets a run still held drops that run and starts a new
+        // one, so the scan always moves on.
+        if (put[putn] == '-' && nb.bufn > 0) {
+            empty_buffer(nb);
+        }
+
+        // Collect a run: digits and points, with "-" only as its first
+        // character.
+        while (is_digit(put[putn]) || put[putn] == '.' || (put[putn] == '-' && nb.bufn == 0)) {
+            append(nb, put[putn]);
+            ++putn;
+        }
+
+        if (nb.bufn > 0 && is_digit(nb.buf[nb.bufn - 1])) {
+            // Power: the run directly follows an "x" and starts with a digit.
+            // The position before the run is at least -1 (the run never
+            // holds more characters than the scan has passed).
+            long before = putn - nb.bufn - 1;
+            if (before >= 0 && put[before] == 'x' && is_digit(nb.buf[0])) {
+                vals.pow = run_value(nb);
+                empty_buffer(nb);
+            }
+            // Coefficient before x: of the power term when a digit follows
+            // the "x", else of the linear term.
+            if (put[putn] == 'x') {
+                if (is_digit(put[putn + 1])) {
+                    vals.a = run_value(nb);
+                } else {
+                    vals.b = run_value(nb);
+                }
+                empty_buffer(nb);
+                ++putn;
+            }
+            // Constant: a run that touches no "x".
+            if (nb.bufn > 0) {
+                vals.c = run_value(nb);
+                empty_buffer(nb);
+            }
+        }
+
+        // An "x" with no number before it (or a lone "-", or a run ending in
+        // a point) takes the coefficient the buffer gives with a "1" added.
+        if (put[putn] == 'x') {
+            append(nb, '1');
+            if (is_digit(put[putn + 1])) {
+                vals.a = run_value(nb);
+            } else {
+                vals.b = run_value(nb);
+            }
+            empty_buffer(nb);
+            ++putn;
+        }
+    }
+    return vals;
+}

@@ -1,3 +1,4 @@
+// The value of an equation at x.
 #include <cmath>
 
 #include "equations/parser.h"
