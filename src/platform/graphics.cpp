@@ -1,0 +1,565 @@
+// The drawing part of the graphics layer: the indexed screen, the drawing
+// state and every primitive but text. All of it is plain memory work; the
+// device shows the screen when the console calls it.
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/device.h"
+
+namespace {
+
+constexpr int W = SCREEN_WIDTH;
+constexpr int H = SCREEN_HEIGHT;
+
+struct graphics_state {
+    unsigned char pixels[W * H] = {};
+    bool open = false;
+    char reason[256] = "the graphics mode was never opened";
+    unsigned generation = 0;
+    int color = 15;
+    int background = 0;
+    int line_style = 0; // 0 solid, 1 dotted
+    int thickness = 1;  // 1 or 3
+    int fill_pattern = 1;
+    int fill_color = 15;
+    int pen_x = 0;
+    int pen_y = 0;
+    // floodfill's work space, kept between calls
+    unsigned char visited[W * H] = {};
+    std::vector<int> fill_stack;
+};
+graphics_state gs;
+
+int colour_number(int c) {
+    return ((c % 16) + 16) % 16;
+}
+
+inline void set_pixel(long long x, long long y, unsigned char c) {
+    if (static_cast<unsigned long long>(x) < W && static_cast<unsigned long long>(y) < H) {
+        gs.pixels[y * W + x] = c;
+    }
+}
+
+// Walks the pixels of the line from (x1, y1) to (x2, y2), both ends included,
+// calling plot(x, y, i) for the i-th pixel from the start, but only for the
+// pixels that lie within `margin` of the screen. Far-away ends cost nothing:
+// the walk starts where the line comes near the screen.
+template <class Plot> void walk_line(int x1, int y1, int x2, int y2, int margin, Plot plot) {
+    long long dx = static_cast<long long>(x2) - x1;
+    long long dy = static_cast<long long>(y2) - y1;
+    long long adx = dx < 0 ? -dx : dx;
+    long long ady = dy < 0 ? -dy : dy;
+    if (adx == 0 && ady == 0) {
+        plot(x1, y1, 0);
+        return;
+    }
+    bool x_major = adx >= ady;
+    long long a0 = x_major ? x1 : y1; // major axis start
+    long long b0 = x_major ? y1 : x1; // minor axis start
+    long long sa = (x_major ? dx : dy) < 0 ? -1 : 1;
+    long long sb = (x_major ? dy : dx) < 0 ? -1 : 1;
+    long long dmaj = x_major ? adx : ady;
+    long long dmin = x_major ? ady : adx;
+    long long lo = -margin;
+    long long a_hi = (x_major ? W : H) - 1 + margin;
+    long long b_hi = (x_major ? H : W) - 1 + margin;
+
+    // Steps whose major coordinate is near the screen.
+    long long i0 = 0, i1 = dmaj;
+    if (sa > 0) {
+        i0 = std::max(i0, lo - a0);
+        i1 = std::min(i1, a_hi - a0);
+    } else {
+        i0 = std::max(i0, a0 - a_hi);
+        i1 = std::min(i1, a0 - lo);
+    }
+    if (i0 > i1) {
+        return;
+    }
+    // Steps whose minor coordinate is near the screen, found roughly and
+    // widened; plot's own bounds check does the rest.
+    if (dmin == 0) {
+        if (b0 < lo || b0 > b_hi) {
+            return;
+        }
+    } else {
+        double off_lo = static_cast<double>(sb > 0 ? lo - b0 : b0 - b_hi);
+        double off_hi = static_cast<double>(sb > 0 ? b_hi - b0 : b0 - lo);
+        double ratio = static_cast<double>(dmaj) / static_cast<double>(dmin);
+        double first = std::floor((off_lo - 0.5) * ratio) - 2;
+        double last = std::ceil((off_hi + 0.5) * ratio) + 2;
+        if (first > static_cast<double>(i0)) {
+            i0 = first > static_cast<double>(i1) ? i1 + 1 : static_cast<long long>(first);
+        }
+        if (last < static_cast<double>(i1)) {
+            i1 = last < static_cast<double>(i0) ? i0 - 1 : static_cast<long long>(last);
+        }
+        if (i0 > i1) {
+            return;
+        }
+    }
+    // Minor offset at step i: floor((2 i dmin + dmaj) / (2 dmaj)).
+    long long two_maj = 2 * dmaj, two_min = 2 * dmin;
+    __int128 num = static_cast<__int128>(2) * i0 * dmin + dmaj;
+    long long k = static_cast<long long>(num / two_maj);
+    long long rem = static_cast<long long>(num % two_maj);
+    for (long long i = i0; i <= i1; ++i) {
+        long long a = a0 + sa * i;
+        long long b = b0 + sb * k;
+        if (x_major) {
+            plot(a, b, i);
+        } else {
+            plot(b, a, i);
+        }
+        rem += two_min;
+        if (rem >= two_maj) {
+            rem -= two_maj;
+            ++k;
+        }
+    }
+}
+
+// A line in the current style: dotted lines are 2 pixels on, 2 off from the
+// first pixel; thick lines add the pixels across the line's main direction.
+void styled_line(int x1, int y1, int x2, int y2) {
+    auto c = static_cast<unsigned char>(gs.color);
+    bool dotted = gs.line_style == 1;
+    if (gs.thickness != 3) {
+        walk_line(x1, y1, x2, y2, 0, [&](long long x, long long y, long long i) {
+            if (!dotted || (i & 3) < 2) {
+                set_pixel(x, y, c);
+            }
+        });
+        return;
+    }
+    long long adx = std::llabs(static_cast<long long>(x2) - x1);
+    long long ady = std::llabs(static_cast<long long>(y2) - y1);
+    bool across_y = adx >= ady;
+    walk_line(x1, y1, x2, y2, 1, [&](long long x, long long y, long long i) {
+        if (dotted && (i & 3) >= 2) {
+            return;
+        }
+        if (across_y) {
+            set_pixel(x, y - 1, c);
+            set_pixel(x, y, c);
+            set_pixel(x, y + 1, c);
+        } else {
+            set_pixel(x - 1, y, c);
+            set_pixel(x, y, c);
+            set_pixel(x + 1, y, c);
+        }
+    });
+}
+
+// The thin outline of a circle: one pixel per row where the outline is
+// steep, one per column where it is flat, each at the rounded distance.
+void thin_circle(long long cx, long long cy, long long r, unsigned char c) {
+    double rr = static_cast<double>(r) * static_cast<double>(r);
+    long long limit = static_cast<long long>(static_cast<double>(r) * 0.70710678118654752) + 1;
+    while (limit > 0 && 2.0 * static_cast<double>(limit) * static_cast<double>(limit) > rr) {
+        --limit;
+    }
+    // rows: the left and right sides
+    long long d_lo = std::max(-limit, -cy), d_hi = std::min(limit, H - 1 - cy);
+    for (long long d = d_lo; d <= d_hi; ++d) {
+        double dd = static_cast<double>(d);
+        long long x = std::llround(std::sqrt(rr - dd * dd));
+        set_pixel(cx - x, cy + d, c);
+        set_pixel(cx + x, cy + d, c);
+    }
+    // columns: the top and bottom
+    d_lo = std::max(-limit, -cx);
+    d_hi = std::min(limit, W - 1 - cx);
+    for (long long d = d_lo; d <= d_hi; ++d) {
+        double dd = static_cast<double>(d);
+        long long y = std::llround(std::sqrt(rr - dd * dd));
+        set_pixel(cx + d, cy - y, c);
+        set_pixel(cx + d, cy + y, c);
+    }
+}
+
+// The ring of radii r - 1 to r + 1: every pixel whose distance from the
+// centre lies in [r - 1.5, r + 1.5), the inner bound dropped for r <= 1.
+void thick_circle(long long cx, long long cy, long long r, unsigned char c) {
+    long long reach = r + 2;
+    long long x_lo = std::max(0LL, cx - reach), x_hi = std::min<long long>(W - 1, cx + reach);
+    long long y_lo = std::max(0LL, cy - reach), y_hi = std::min<long long>(H - 1, cy + reach);
+    __int128 inner = r >= 2 ? static_cast<__int128>(2 * r - 3) * (2 * r - 3) : 0;
+    __int128 outer = static_cast<__int128>(2 * r + 3) * (2 * r + 3);
+    for (long long y = y_lo; y <= y_hi; ++y) {
+        __int128 dy = y - cy;
+        for (long long x = x_lo; x <= x_hi; ++x) {
+            __int128 dx = x - cx;
+            __int128 d4 = 4 * (dx * dx + dy * dy);
+            if (d4 >= inner && d4 < outer) {
+                gs.pixels[y * W + x] = c;
+            }
+        }
+    }
+}
+
+int fill_colour_now() {
+    return gs.fill_pattern == 0 ? 0 : gs.fill_color;
+}
+
+// The stored header of a saved rectangle: width and height.
+constexpr unsigned IMAGE_HEADER = 4;
+constexpr long long IMAGE_MAX_SIDE = 65535;
+
+void normalise(int& a, int& b) {
+    if (a > b) {
+        std::swap(a, b);
+    }
+}
+
+} // namespace
+
+// --- used by the text part ---
+
+void graphics_require_open() {
+    if (gs.open) {
+        return;
+    }
+    std::fflush(stdout);
+    std::fputs("Graphics error: Graphics not initialized (use 'initgraph')\n", stdout);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", gs.reason);
+    std::fflush(stderr);
+    std::exit(255);
+}
+
+void graphics_touch() {
+    ++gs.generation;
+}
+
+void graphics_fill(int left, int top, int right, int bottom, int color) {
+    int l = std::max(left, 0), r = std::min(right, W - 1);
+    int t = std::max(top, 0), b = std::min(bottom, H - 1);
+    if (l > r || t > b) {
+        return;
+    }
+    for (int y = t; y <= b; ++y) {
+        std::memset(gs.pixels + y * W + l, color, static_cast<size_t>(r - l + 1));
+    }
+}
+
+void graphics_thin_line(int x1, int y1, int x2, int y2, int color) {
+    auto c = static_cast<unsigned char>(color);
+    walk_line(x1, y1, x2, y2, 0, [&](long long x, long long y, long long) { set_pixel(x, y, c); });
+}
+
+// --- the mode and the state ---
+
+void initgraph(int* graphdriver, int* graphmode, const char*) {
+    if (!gs.open) {
+        char reason[sizeof gs.reason] = {};
+        if (!device_open(reason, static_cast<int>(sizeof reason))) {
+            reason[sizeof reason - 1] = 0;
+            std::snprintf(gs.reason, sizeof gs.reason, "%s",
+                          reason[0] ? reason : "the display could not be opened");
+            return;
+        }
+    }
+    gs.open = true;
+    std::memset(gs.pixels, 0, sizeof gs.pixels);
+    gs.background = 0;
+    gs.color = 15;
+    gs.line_style = 0;
+    gs.thickness = 1;
+    gs.fill_pattern = 1;
+    gs.fill_color = 15;
+    gs.pen_x = 0;
+    gs.pen_y = 0;
+    text_reset();
+    ++gs.generation;
+    if (graphdriver) {
+        *graphdriver = 9;
+    }
+    if (graphmode) {
+        *graphmode = 2;
+    }
+}
+
+void closegraph() {
+    if (gs.open) {
+        device_close();
+    }
+    gs.open = false;
+    std::snprintf(gs.reason, sizeof gs.reason, "%s", "the graphics mode was closed");
+}
+
+void cleardevice() {
+    graphics_require_open();
+    std::memset(gs.pixels, 0, sizeof gs.pixels);
+    gs.pen_x = 0;
+    gs.pen_y = 0;
+    ++gs.generation;
+}
+
+void setbkcolor(int color) {
+    gs.background = colour_number(color);
+    ++gs.generation;
+}
+
+void setcolor(int color) {
+    gs.color = colour_number(color);
+}
+
+int getcolor() {
+    return gs.color;
+}
+
+int getmaxcolor() {
+    return 15;
+}
+
+int getmaxx() {
+    return W - 1;
+}
+
+int getmaxy() {
+    return H - 1;
+}
+
+void setlinestyle(int linestyle, unsigned, int thickness) {
+    gs.line_style = linestyle == 1 ? 1 : 0;
+    gs.thickness = thickness == 3 ? 3 : 1;
+}
+
+void setfillstyle(int pattern, int color) {
+    gs.fill_pattern = pattern;
+    gs.fill_color = colour_number(color);
+}
+
+// --- primitives ---
+
+void line(int x1, int y1, int x2, int y2) {
+    graphics_require_open();
+    styled_line(x1, y1, x2, y2);
+    ++gs.generation;
+}
+
+void rectangle(int left, int top, int right, int bottom) {
+    graphics_require_open();
+    styled_line(left, top, right, top);
+    styled_line(right, top, right, bottom);
+    styled_line(right, bottom, left, bottom);
+    styled_line(left, bottom, left, top);
+    ++gs.generation;
+}
+
+void bar(int left, int top, int right, int bottom) {
+    graphics_require_open();
+    normalise(left, right);
+    normalise(top, bottom);
+    graphics_fill(left, top, right, bottom, fill_colour_now());
+    ++gs.generation;
+}
+
+void circle(int x, int y, int radius) {
+    graphics_require_open();
+    if (radius < 0) {
+        return;
+    }
+    long long r = radius;
+    // Nothing to draw when the ring misses the screen entirely.
+    if (static_cast<long long>(x) + r + 2 < 0 || static_cast<long long>(x) - r - 2 > W - 1 ||
+        static_cast<long long>(y) + r + 2 < 0 || static_cast<long long>(y) - r - 2 > H - 1) {
+        return;
+    }
+    auto c = static_cast<unsigned char>(gs.color);
+    if (gs.thickness == 3) {
+        thick_circle(x, y, r, c);
+    } else {
+        thin_circle(x, y, r, c);
+    }
+    ++gs.generation;
+}
+
+// Scan-line fill of the 4-connected region of pixels other than the border
+// colour. An explicit stack holds the runs still to look at, and each pixel
+// is taken at most once, so any content ends the fill.
+void floodfill(int x, int y, int border) {
+    graphics_require_open();
+    if (x < 0 || y < 0 || x >= W || y >= H) {
+        return;
+    }
+    auto edge = static_cast<unsigned char>(colour_number(border));
+    auto fill = static_cast<unsigned char>(fill_colour_now());
+    if (gs.pixels[y * W + x] == edge) {
+        return;
+    }
+    std::memset(gs.visited, 0, sizeof gs.visited);
+    auto open_at = [&](int px, int py) {
+        int i = py * W + px;
+        return !gs.visited[i] && gs.pixels[i] != edge;
+    };
+    std::vector<int>& stack = gs.fill_stack;
+    stack.clear();
+    stack.push_back(y * W + x);
+    while (!stack.empty()) {
+        int at = stack.back();
+        stack.pop_back();
+        int sy = at / W, sx = at % W;
+        if (!open_at(sx, sy)) {
+            continue;
+        }
+        int left = sx, right = sx;
+        while (left > 0 && open_at(left - 1, sy)) {
+            --left;
+        }
+        while (right < W - 1 && open_at(right + 1, sy)) {
+            ++right;
+        }
+        for (int i = left; i <= right; ++i) {
+            gs.visited[sy * W + i] = 1;
+            gs.pixels[sy * W + i] = fill;
+        }
+        for (int ny = sy - 1; ny <= sy + 1; ny += 2) {
+            if (ny < 0 || ny >= H) {
+                continue;
+            }
+            bool in_run = false;
+            for (int i = left; i <= right; ++i) {
+                bool o = open_at(i, ny);
+                if (o && !in_run) {
+                    stack.push_back(ny * W + i);
+                }
+                in_run = o;
+            }
+        }
+    }
+    ++gs.generation;
+}
+
+void putpixel(int x, int y, int color) {
+    graphics_require_open();
+    set_pixel(x, y, static_cast<unsigned char>(colour_number(color)));
+    ++gs.generation;
+}
+
+int getpixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= W || y >= H) {
+        return 0;
+    }
+    return gs.pixels[y * W + x];
+}
+
+void moveto(int x, int y) {
+    gs.pen_x = x;
+    gs.pen_y = y;
+}
+
+int getx() {
+    return gs.pen_x;
+}
+
+int gety() {
+    return gs.pen_y;
+}
+
+// --- saved rectangles: a 4-byte header (width and height, 16 bits each,
+// low byte first) and the pixels row by row ---
+
+namespace {
+bool image_extent(int left, int top, int right, int bottom, long long& w, long long& h) {
+    w = std::llabs(static_cast<long long>(right) - left) + 1;
+    h = std::llabs(static_cast<long long>(bottom) - top) + 1;
+    if (w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE ||
+        w * h > static_cast<long long>(0xFFFFFFFFu - IMAGE_HEADER)) {
+        w = h = 0; // too large to save: an empty image
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+unsigned imagesize(int left, int top, int right, int bottom) {
+    long long w, h;
+    image_extent(left, top, right, bottom, w, h);
+    return static_cast<unsigned>(IMAGE_HEADER + w * h);
+}
+
+void getimage(int left, int top, int right, int bottom, void* bitmap) {
+    if (!bitmap) {
+        return;
+    }
+    normalise(left, right);
+    normalise(top, bottom);
+    long long w, h;
+    image_extent(left, top, right, bottom, w, h);
+    auto* out = static_cast<unsigned char*>(bitmap);
+    out[0] = static_cast<unsigned char>(w & 0xFF);
+    out[1] = static_cast<unsigned char>(w >> 8);
+    out[2] = static_cast<unsigned char>(h & 0xFF);
+    out[3] = static_cast<unsigned char>(h >> 8);
+    unsigned char* p = out + IMAGE_HEADER;
+    for (long long r = 0; r < h; ++r) {
+        long long y = top + r;
+        for (long long c = 0; c < w; ++c) {
+            long long x = left + c;
+            bool on = x >= 0 && x < W && y >= 0 && y < H;
+            *p++ = on ? gs.pixels[y * W + x] : 0;
+        }
+    }
+}
+
+void putimage(int left, int top, const void* bitmap, int) {
+    graphics_require_open();
+    if (!bitmap) {
+        return;
+    }
+    const auto* in = static_cast<const unsigned char*>(bitmap);
+    long long w = in[0] | in[1] << 8;
+    long long h = in[2] | in[3] << 8;
+    const unsigned char* p = in + IMAGE_HEADER;
+    long long c0 = std::max(0LL, -static_cast<long long>(left));
+    long long c1 = std::min(w, W - static_cast<long long>(left));
+    long long r0 = std::max(0LL, -static_cast<long long>(top));
+    long long r1 = std::min(h, H - static_cast<long long>(top));
+    for (long long r = r0; r < r1; ++r) {
+        for (long long c = c0; c < c1; ++c) {
+            gs.pixels[(top + r) * W + left + c] = static_cast<unsigned char>(p[r * w + c] & 15);
+        }
+    }
+    ++gs.generation;
+}
+
+void* image_alloc(unsigned size) {
+    if (device_image_alloc_fails()) {
+        return nullptr;
+    }
+    return std::malloc(size ? size : 1);
+}
+
+void image_free(void* bitmap) {
+    std::free(bitmap);
+}
+
+// --- the device's view ---
+
+const unsigned char* screen_pixels() {
+    return gs.pixels;
+}
+
+int screen_background() {
+    return gs.background;
+}
+
+unsigned screen_generation() {
+    return gs.generation;
+}
+
+unsigned palette_rgb(int color) {
+    static const unsigned palette[16] = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    };
+    return palette[colour_number(color)];
+}
