@@ -35,3 +35,8 @@ struct headless_tone {
 int headless_tone_count();
 headless_tone headless_tone_at(int index);
 void headless_clear_tones();
+
+// Puts the device back to its start: no script, clock at 12:00:00.00, default
+// settle time, allocations succeeding, no tone sounding, tones cleared. The
+// throw-at-end choice stays as it was.
+void headless_reset();
