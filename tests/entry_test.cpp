@@ -1,0 +1,276 @@
+// The graphic text entry: admitted and refused keys, the exponent size rule,
+// erasing, the blinking cursor and the status-line hints.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "equations/entry.h"
+#include "equations/panel.h"
+#include "equations/slots.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "shell/status.h"
+#include "support/harness.h"
+
+namespace {
+
+constexpr int panel_right = 253;
+
+int text_h() {
+    settextstyle(7, 0, 3);
+    return textheight("X");
+}
+
+int row_y(int k) {
+    return static_cast<int>(static_cast<double>(text_h() * k) * 1.3);
+}
+
+int text_x() {
+    settextstyle(7, 0, 3);
+    return textwidth("y = ");
+}
+
+// The main screen's panel with empty slots, as the screen build leaves it.
+// Its first run in the process also fixes the default text style.
+void prepare() {
+    open_screen();
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        std::memset(equations(k), 0, SLOT_SIZE);
+    }
+    quick_help_draw();
+    drawYs();
+    print_all_equations();
+    headless_clear_tones();
+    headless_throw_at_end(true);
+}
+
+void load(const std::string& script) {
+    char err[200] = {};
+    ASSERT_TRUE(headless_load_script(script.c_str(), err, sizeof err)) << err;
+}
+
+std::vector<tone> tones() {
+    std::vector<tone> t;
+    for (int i = 0; i < headless_tone_count(); ++i) {
+        headless_tone h = headless_tone_at(i);
+        t.push_back({h.hz, h.ms});
+    }
+    return t;
+}
+
+// The pixels of one colour in the rows of a slot's text line, as a string of
+// '#' and '.', so a failing comparison can be read.
+std::string mask(const picture& p, int slot, int colour) {
+    std::string m;
+    int top = row_y(slot);
+    for (int y = top; y < top + text_h(); ++y) {
+        for (int x = 0; x <= panel_right; ++x) {
+            m += at(p, x, y) == colour ? '#' : '.';
+        }
+        m += '\n';
+    }
+    return m;
+}
+
+// A slot's row drawn by hand: the label, then each character at its own size
+// ("^" marks the next character as small), from x = textwidth("y = ").
+picture reference(int slot, const char* marked) {
+    open_screen();
+    drawYs();
+    setcolor(14 - slot);
+    int x = text_x();
+    bool small = false;
+    for (const char* c = marked; *c != '\0'; ++c) {
+        if (*c == '^') {
+            small = true;
+            continue;
+        }
+        char one[2] = {*c, '\0'};
+        settextstyle(7, 0, small ? 1 : 3);
+        outtextxy(x, row_y(slot), one);
+        x += textwidth(one);
+        small = false;
+    }
+    return shown_screen();
+}
+
+// Runs the entry on slot 0 from `start` with `keys` (which end in Enter).
+void run_entry(const char* start, const std::string& keys) {
+    std::strcpy(equations(0), start);
+    load(keys);
+    get_draw_equations(0, equations(0));
+}
+
+constexpr tone refused{600, 50};
+
+struct key_case {
+    const char* start;
+    const char* keys;
+    const char* text;
+    std::vector<tone> tones;
+};
+
+class Entry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        prepare();
+    }
+};
+
+TEST_F(Entry, KeysChangeTheTextOrBeep) {
+    const key_case cases[] = {
+        {"", "0123456789", "0123456789", {}},
+        {"", "x-+.", "x-+.", {}},
+        {"2x", "2+3x-5", "2x2+3x-5", {}},
+        {"", "X", "", {refused}},
+        {"", "a", "", {refused}},
+        {"", "y", "", {refused}},
+        {"", "<Space>", "", {refused}},
+        {"", "*", "", {refused}},
+        {"", "^", "", {refused}},
+        {"", "<Esc>", "", {refused}},
+        {"", "<Tab>", "", {refused}},
+        {"1", "<Up>", "1", {refused, refused}},
+        {"1", "<Right>", "1", {refused, refused}},
+        {"1", "<F5>", "1", {refused, refused}},
+        {"1234567890123", "4", "1234567890123", {refused}},
+        {"123456789012", "x5", "123456789012x", {refused}},
+        {"", "<Bksp>", "", {}},
+        {"x2+1", "<Bksp><Bksp><Bksp><Bksp><Bksp>", "", {}},
+        {"x2", "<Bksp>3", "x3", {}},
+        {"", "", "", {}},
+        {"5", "a<Bksp>", "", {refused}},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(std::string("start \"") + c.start + "\" keys " + c.keys);
+        prepare();
+        run_entry(c.start, std::string(c.keys) + "<Enter>");
+        EXPECT_STREQ(equations(0), c.text);
+        EXPECT_EQ(tones(), c.tones);
+    }
+}
+
+TEST_F(Entry, TextStaysInsideItsSlot) {
+    char* slot = equations(0);
+    std::strcpy(slot, "12");
+    std::memset(slot + 3, '#', SLOT_SIZE - 3);
+    std::strcpy(equations(1), "x2-1");
+    load("34567890123456789<Bksp><Bksp>xx-+.<Enter>");
+    get_draw_equations(0, slot);
+    EXPECT_STREQ(slot, "12345678901xx");
+    for (int i = EQUATION_MAX + 1; i < SLOT_SIZE; ++i) {
+        EXPECT_EQ(slot[i], '#') << "byte " << i;
+    }
+    EXPECT_STREQ(equations(1), "x2-1");
+}
+
+TEST_F(Entry, DigitAfterXIsSmallAndBackspaceLeavesNothing) {
+    struct {
+        const char* keys;
+        const char* shown;
+    } cases[] = {
+        {"x23", "x^23"},          {"x23<Bksp><Bksp>", "x"},      {"x2<Bksp>", "x"},
+        {"2x2+x10", "2x^2+x^10"}, {"x23<Bksp><Bksp><Bksp>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        prepare();
+        run_entry("", std::string(c.keys) + "<Enter>");
+        picture typed = shown_screen();
+        picture want = reference(0, c.shown);
+        EXPECT_EQ(mask(typed, 0, 14), mask(want, 0, 14));
+    }
+}
+
+TEST_F(Entry, KeyWhileCursorShowsLeavesNoUnderscore) {
+    // Keys arrive 60 ms after the last one was read; the waits put the "1"
+    // in the cursor's visible, hidden and next visible phases.
+    for (int wait : {0, 100, 210}) {
+        SCOPED_TRACE(wait);
+        prepare();
+        run_entry("", "<wait " + std::to_string(wait) + ">1<Enter>");
+        EXPECT_EQ(mask(shown_screen(), 0, 14), mask(reference(0, "1"), 0, 14));
+    }
+}
+
+TEST_F(Entry, CursorBlinksAtThePen) {
+    struct {
+        unsigned at_ms;
+        bool visible;
+    } cases[] = {{50, true}, {150, false}, {250, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at_ms);
+        prepare();
+        std::strcpy(equations(0), "3x");
+        print_all_equations();
+        headless_set_settle(c.at_ms);
+        load("");
+        EXPECT_THROW(get_draw_equations(0, equations(0)), headless_script_end);
+        headless_set_settle(500);
+        picture got = shown_screen();
+
+        picture want = reference(0, "3x");
+        if (c.visible) {
+            setcolor(14);
+            settextstyle(7, 0, 3);
+            outtextxy(text_x() + textwidth("3x"), row_y(0), "_");
+            want = shown_screen();
+        }
+        EXPECT_EQ(mask(got, 0, 14), mask(want, 0, 14));
+    }
+}
+
+TEST_F(Entry, HintDependsOnTheText) {
+    struct {
+        const char* start;
+        const char* hint;
+    } cases[] = {
+        {"", "Type the equation as you would write it, without any special characters."},
+        {"x", "You have chosen to Edit this equation. Use BACKSPACE to delete a character."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        prepare();
+        run_entry(c.start, "<Enter>");
+        picture got = shown_screen();
+        open_screen();
+        quick_help_draw();
+        quick_help(c.hint);
+        picture want = shown_screen();
+        for (int y = 425; y <= 455; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                ASSERT_EQ(at(got, x, y), at(want, x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ChangeFontSize, DigitAfterXTakesSizeOne) {
+    prepare();
+    struct {
+        const char* word;
+        const char* last;
+        int size;
+    } cases[] = {
+        {"x2", "2", 1},  {"X2", "2", 1}, {"x", "x", 3},  {"2", "2", 3},
+        {"x23", "3", 3}, {"x+", "+", 3}, {"2x", "x", 3}, {"", "", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        settextstyle(0, 1, 5);
+        change_font_size(c.word, c.last);
+        textsettingstype t{};
+        gettextsettings(&t);
+        EXPECT_EQ(t.font, 7);
+        EXPECT_EQ(t.direction, 0);
+        EXPECT_EQ(t.charsize, c.size);
+    }
+    textsettingstype d = defsize();
+    EXPECT_EQ(d.font, 7);
+    EXPECT_EQ(d.direction, 0);
+    EXPECT_EQ(d.charsize, 3);
+}
+
+} // namespace
