@@ -81,6 +81,7 @@ picture reference(int slot, const char* marked) {
     drawYs();
     setcolor(14 - slot);
     int x = text_x();
+    int y = row_y(slot); // measured before the loop, which changes the style
     bool small = false;
     for (const char* c = marked; *c != '\0'; ++c) {
         if (*c == '^') {
@@ -89,7 +90,7 @@ picture reference(int slot, const char* marked) {
         }
         char one[2] = {*c, '\0'};
         settextstyle(7, 0, small ? 1 : 3);
-        outtextxy(x, row_y(slot), one);
+        outtextxy(x, y, one);
         x += textwidth(one);
         small = false;
     }

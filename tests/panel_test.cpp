@@ -84,6 +84,7 @@ picture reference(const char* const (&marked)[SLOT_COUNT]) {
         settextstyle(7, 0, 3);
         outtextxy(5, row_y(k), "y = ");
         int x = text_x();
+        int y = row_y(k); // measured before the loop, which changes the style
         bool small = false;
         for (const char* c = marked[k]; *c != '\0'; ++c) {
             if (*c == '^') {
@@ -92,7 +93,7 @@ picture reference(const char* const (&marked)[SLOT_COUNT]) {
             }
             char one[2] = {*c, '\0'};
             settextstyle(7, 0, small ? 1 : 3);
-            outtextxy(x, row_y(k), one);
+            outtextxy(x, y, one);
             x += textwidth(one);
             small = false;
         }
