@@ -29,7 +29,12 @@ int row_top(int k) {
     return static_cast<int>(static_cast<double>(text_h() * k) * 1.3 + 3.0);
 }
 
+// Row frames and the outline: text drawn at the top of a row crosses them,
+// and erasing it leaves the fill colour there.
 bool on_any_frame(int x, int y) {
+    if (x == 0 || x == 253 || y == 0 || y == 185) {
+        return true;
+    }
     for (int k = 0; k <= SLOT_COUNT; ++k) {
         if (y == row_top(k) && x >= 3 && x <= 250) {
             return true;
@@ -179,7 +184,7 @@ TEST_F(NewGraph, EscOrAnEmptyTextPlotsNothing) {
             EXPECT_STREQ(equations(k), "");
         }
         EXPECT_EQ(count_colour(after, 255, 25, 625, 395, 0), 371 * 371);
-        EXPECT_EQ(headless_tone_count(), 0);
+        EXPECT_TRUE(tones().empty());
         EXPECT_EQ(panel_mask(after, 8, false), panel_mask(before, 8, false));
     }
 }
