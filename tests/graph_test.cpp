@@ -249,7 +249,6 @@ TEST(GraphAll, LaterSlotsDrawOverEarlierOnesCurveThenDots) {
     // Slot 1's curve covers the centres of slot 0's dots.
     EXPECT_EQ(at(all, 460, 190), 13);
     EXPECT_EQ(count_colour(all, 0, 0, 639, PLOT_BOTTOM, 14), 0);
-    save_png(all, "/tmp/plot_graph_all.png");
 }
 
 TEST(GraphAll, EmptySlotsDrawNothingAndLeaveTheStatusLine) {

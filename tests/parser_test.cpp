@@ -120,7 +120,6 @@ TEST(Slots, StartEmptyAndKeepTheirTextsApart) {
     EXPECT_STREQ(equations(3), "x");
     EXPECT_STREQ(equations(1), "");
     EXPECT_STREQ(equations(4), "");
-    EXPECT_EQ(equations(2), equations(2));
 }
 
 } // namespace
