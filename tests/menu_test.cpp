@@ -274,16 +274,23 @@ TEST(MenuKeys, MovesBeepsAndHints) {
 TEST(MenuKeys, RebuildKeepsTheSelectedCell) {
     geometry g = menu_geometry();
     picture panel = expected_panel(g);
-    // After a move the old highlight is erased over the top of its label; a
-    // rebuild draws the panel afresh, with the same cell selected.
-    replay_run moved = run_replay("<Down>");
-    replay_run rebuilt = run_replay("<Down><F5>");
     int l = g.col_x[0] + 1, t = g.row_y[0] + 1, r = g.col_x[1] - 1, b = g.row_y[1] - 1;
+    // After a move the old highlight is erased over the top of its label...
+    replay_run moved = run_replay("<Down>");
     EXPECT_GT(mismatches(moved.screen, panel, l, t, r, b), 0);
-    EXPECT_EQ(mismatches(rebuilt.screen, panel, l, t, r, b), 0);
-    EXPECT_EQ(rebuilt.status, 100);
-    EXPECT_EQ(rebuilt.tones, std::vector<tone>(1, tone{750, 50}));
-    EXPECT_EQ(mismatches(rebuilt.screen, status_bar_with(hints[0][1]), 0, 425, 639, 451), 0);
+    // ...while a rebuild (F5, or leaving the help) draws the whole screen
+    // afresh, black background and panel included, with the same cell.
+    for (const char* keys : {"<Down><F5>", "<Down><F1><Esc>"}) {
+        replay_run rebuilt = run_replay(keys);
+        EXPECT_EQ(rebuilt.status, 100) << keys;
+        ASSERT_FALSE(rebuilt.tones.empty()) << keys;
+        EXPECT_EQ(rebuilt.tones[0], (tone{750, 50})) << keys;
+        EXPECT_EQ(mismatches(rebuilt.screen, panel, l, t, r, b), 0) << keys;
+        EXPECT_EQ(mismatches(rebuilt.screen, status_bar_with(hints[0][1]), 0, 425, 639, 451), 0)
+            << keys;
+        EXPECT_EQ(count_colour(rebuilt.screen, 0, 400, 8, 479, 0), 9 * 80) << keys;
+        EXPECT_EQ(at(rebuilt.screen, 260, 100), 7) << keys;
+    }
 }
 
 TEST(MenuCommands, ClearGraphBlanksThePlotAreaAndRedrawsTheGrid) {
