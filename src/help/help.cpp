@@ -68,6 +68,16 @@ std::FILE* open_help_file(const char* filename) {
     return file;
 }
 
+// Reads one whole key: an extended key's scan code is read with its leading
+// zero, so that it cannot reach the next screen as a key of its own.
+int read_key() {
+    int key = getch();
+    if (key == 0) {
+        getch();
+    }
+    return key;
+}
+
 void cannot_open(const char* filename) {
     std::printf("Cannot open file %s", filename);
     std::fflush(stdout);
@@ -128,7 +138,7 @@ void draw_help() {
 }
 
 int help_select() {
-    int key = getch();
+    int key = read_key();
     if (key >= '1' && key <= '4') {
         return key - '1';
     }
@@ -174,7 +184,7 @@ void help_topic_display(const char* title, const char* filename, int txtsize) {
         setcolor(14);
         wordwrap(text, 100, 600, 10);
     }
-    getch();
+    read_key();
     std::free(text);
 }
 

@@ -1,0 +1,399 @@
+// The help: reading the help files, the help menu, the topic screens and the
+// shipped help files, checked in-process and through the replay tool.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "help/help.h"
+#include "help/wordwrap.h"
+#include "platform/device.h"
+#include "platform/graphics.h"
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const help_names[4] = {"intro.hlp", "general.hlp", "faq.hlp", "about.hlp"};
+
+std::string first_difference(const picture& a, const picture& b) {
+    if (a.size() != b.size()) {
+        return "pictures of different sizes: " + std::to_string(a.size()) + " and " +
+               std::to_string(b.size());
+    }
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if (at(a, x, y) != at(b, x, y)) {
+                return "(" + std::to_string(x) + ", " + std::to_string(y) +
+                       "): " + std::to_string(at(a, x, y)) + " instead of " +
+                       std::to_string(at(b, x, y));
+            }
+        }
+    }
+    return "";
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// The text a help file holds: carriage returns dropped, up to a Ctrl-Z.
+std::string text_of(const std::string& bytes) {
+    std::string text;
+    for (char c : bytes) {
+        if (c == 26) {
+            break;
+        }
+        if (c != '\r') {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string shipped(const char* name) {
+    return read_bytes(std::string(CURVANA_SOURCE_DIR) + "/help/" + name);
+}
+
+// Puts the generator where it stands after `drawn` stars of a run.
+void stars_already_drawn(int drawn) {
+    open_screen();
+    std::srand(1);
+    stars(drawn);
+}
+
+// A topic screen as it must look: brown, the next 1000 stars, the title up
+// the left edge (32-pixel characters, centred on row 240), the rule at
+// x = 42, and the body with its shadow 2 pixels down and right.
+picture topic_reference(const char* title, const std::string* text, int size) {
+    open_screen();
+    setbkcolor(6);
+    stars(1000);
+    settextstyle(0, 1, 4);
+    setcolor(7);
+    outtextxy(37, 240 - 16 * static_cast<int>(std::strlen(title)), title);
+    setlinestyle(0, 0, 3);
+    line(42, 0, 42, 479);
+    if (text != nullptr) {
+        settextstyle(2, 0, size);
+        setcolor(8);
+        wordwrap(text->c_str(), 102, 602, 12);
+        setcolor(14);
+        wordwrap(text->c_str(), 100, 600, 10);
+    }
+    return shown_screen();
+}
+
+// The help menu as it must look, over the next 500 stars.
+picture menu_reference() {
+    open_screen();
+    stars(500);
+    setlinestyle(0, 0, 3);
+    settextstyle(0, 0, 2);
+    const char* items[4] = {"1.Introduction", "2.General Help", "3.FAQ", "4.About"};
+    for (int o : {3, 0}) {
+        setcolor(o == 3 ? 2 : 10);
+        line(175 + o, 150 + o, 125 + o, 479);
+        line(150 + o, 175 + o, 639, 175 + o);
+        for (int k = 0; k < 4; ++k) {
+            outtextxy(200 + o, 200 + o + 26 * k, items[k]);
+        }
+        line(433 + o, 354 + o, 483 + o, 0);
+        line(458 + o, 329 + o, 0, 329 + o);
+    }
+    settextstyle(0, 0, 0);
+    setcolor(7);
+    outtextxy(175, 304, "Press the number of your choice");
+    settextstyle(0, 0, 5);
+    setcolor(8);
+    outtextxy(79, 79, "Help");
+    outtextxy(304, 404, "Curvana");
+    setcolor(15);
+    outtextxy(75, 75, "Help");
+    outtextxy(300, 400, "Curvana");
+    return shown_screen();
+}
+
+// A folder holding a copy of the replay tool and the given files, so that
+// nothing else lies beside the program.
+std::string folder_with_program(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string dir = make_temp_dir();
+    fs::copy_file(CURVANA_REPLAY, dir + "/curvana-replay");
+    fs::permissions(dir + "/curvana-replay", fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& [name, bytes] : files) {
+        write_bytes(dir + "/" + name, bytes);
+    }
+    return dir;
+}
+
+struct copy_run {
+    int status = -1;
+    std::string out;
+    picture screen;
+};
+
+// Runs the copied replay tool of program_dir in cwd.
+copy_run run_copy(const std::string& program_dir, const std::string& cwd, const std::string& keys) {
+    std::string dump = program_dir + "/screen.dump";
+    std::string out = program_dir + "/stdout.txt";
+    std::string command = "cd '" + cwd + "' && '" + program_dir + "/curvana-replay' --keys '" +
+                          keys + "' --dump '" + dump + "' > '" + out + "'";
+    copy_run run;
+    int r = std::system(command.c_str());
+    run.status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
+    run.out = read_bytes(out);
+    std::string bytes = read_bytes(dump);
+    run.screen.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+// Runs the program in a folder holding general.hlp with these bytes and
+// opens General Help.
+replay_run general_help_with(const std::string& bytes) {
+    std::string dir = make_temp_dir();
+    write_bytes(dir + "/general.hlp", bytes);
+    replay_options options;
+    options.cwd = dir;
+    replay_run run = run_replay("<F1>2", options);
+    fs::remove_all(dir);
+    return run;
+}
+
+// In-process reading runs in a folder of its own; the file names used here
+// lie neither beside the test nor in the data folder.
+struct in_folder {
+    std::string dir = make_temp_dir();
+    fs::path old = fs::current_path();
+    in_folder() {
+        fs::current_path(dir);
+    }
+    ~in_folder() {
+        fs::current_path(old);
+        fs::remove_all(dir);
+    }
+};
+
+TEST(LoadFile, ReadsTheTextAsATextReadDelivers) {
+    std::string long_text;
+    while (long_text.size() < 100000) {
+        long_text += "Forty thousand and more characters.\n";
+    }
+    struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"line feeds", "one\ntwo\n", "one\ntwo\n"},
+        {"carriage returns dropped", "one\r\ntwo\r\n\r", "one\ntwo\n"},
+        {"Ctrl-Z ends the text", "one\x1atwo", "one"},
+        {"empty file", "", ""},
+        {"more than 32,767 characters", long_text, long_text},
+        {"more than 32,767 with CR LF", std::string(40000, 'a') + "\r\n",
+         std::string(40000, 'a') + "\n"},
+    };
+    in_folder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes("case.hlp", c.bytes);
+        testing::internal::CaptureStdout();
+        char* text = load_file("case.hlp");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), c.text);
+        std::free(text);
+    }
+}
+
+TEST(LoadFile, FilesizeCountsTextCharactersAndRewinds) {
+    in_folder folder;
+    write_bytes("count.hlp", "ab\r\ncd\x1a"
+                             "ef");
+    std::FILE* file = std::fopen("count.hlp", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(filesize(file), 5);
+    EXPECT_EQ(std::getc(file), 'a');
+    std::fclose(file);
+}
+
+TEST(LoadFile, AFileThatCannotBeReadGivesTheMessageAndNoText) {
+    in_folder folder;
+    fs::create_directory("folder.hlp");
+    {
+        std::ofstream big("huge.hlp", std::ios::binary);
+        std::string block(1 << 20, 'x');
+        for (long n = 0; n <= help_file_limit; n += static_cast<long>(block.size())) {
+            big << block;
+        }
+    }
+    for (const char* name : {"missing.hlp", "folder.hlp", "huge.hlp"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStdout();
+        char* text = load_file(name);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("Cannot open file ") + name);
+        EXPECT_EQ(text, nullptr);
+        std::free(text);
+    }
+}
+
+TEST(HelpFiles, EachFitsOnItsScreen) {
+    // Drawn 240 pixels higher than on the topic screen, the text must leave
+    // the lower half empty; then nothing of it is below row 479 there.
+    const int sizes[4] = {6, 5, 4, 6};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(help_names[i]);
+        std::string text = text_of(shipped(help_names[i]));
+        ASSERT_GT(text.size(), 200u);
+        open_screen();
+        settextstyle(2, 0, sizes[i]);
+        setcolor(8);
+        wordwrap(text.c_str(), 102, 602, 12 - 240);
+        setcolor(14);
+        wordwrap(text.c_str(), 100, 600, 10 - 240);
+        picture p = shown_screen();
+        EXPECT_EQ(count_colour(p, 0, 240, 639, 479, 0), 640 * 240);
+        EXPECT_EQ(count_colour(p, 615, 0, 639, 479, 0), 25 * 480) << "right edge";
+        EXPECT_LT(count_colour(p, 0, 0, 639, 239, 0), 640 * 240) << "some text shows";
+    }
+}
+
+TEST(HelpReplay, F1ShowsTheHelpMenu) {
+    replay_run run = run_replay("<F1>");
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "");
+    std::srand(1);
+    EXPECT_EQ(first_difference(run.screen, menu_reference()), "");
+}
+
+TEST(HelpReplay, LeavingTheHelpRebuildsTheMainScreen) {
+    replay_run main_screen = run_replay("");
+    ASSERT_EQ(main_screen.status, 100);
+    // Esc leaves; so does any key that is not a topic's digit.
+    for (const char* keys : {"<F1><Esc>", "<F1>q", "<F1><F2>"}) {
+        SCOPED_TRACE(keys);
+        replay_run run = run_replay(keys);
+        EXPECT_EQ(run.status, 100);
+        EXPECT_EQ(run.out, "");
+        ASSERT_EQ(run.screen.size(), main_screen.screen.size());
+        // Only the blinking menu highlight (blue) may be at another phase.
+        int differing = 0;
+        for (size_t i = 0; i < run.screen.size(); ++i) {
+            differing += run.screen[i] != main_screen.screen[i] && run.screen[i] != 1 &&
+                         main_screen.screen[i] != 1;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(HelpReplay, GeneralHelpTopic) {
+    replay_run run = run_replay("<F1>2");
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "");
+    std::string text = text_of(shipped("general.hlp"));
+    stars_already_drawn(500);
+    picture expected = topic_reference("General Help", &text, 5);
+    EXPECT_EQ(first_difference(run.screen, expected), "");
+    // Yellow text on brown with its dark grey shadow.
+    EXPECT_GT(count_colour(run.screen, 100, 10, 600, 470, 14), 2000);
+    EXPECT_GT(count_colour(run.screen, 100, 10, 604, 472, 8), 1000);
+}
+
+TEST(HelpReplay, AMissingFileShowsTitleAndRuleOnly) {
+    std::string dir = folder_with_program({{"intro.hlp", shipped("intro.hlp")},
+                                           {"general.hlp", shipped("general.hlp")},
+                                           {"about.hlp", shipped("about.hlp")}});
+    copy_run run = run_copy(dir, dir, "<F1>3");
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "Cannot open file faq.hlp");
+    stars_already_drawn(500);
+    EXPECT_EQ(first_difference(run.screen, topic_reference("FAQ", nullptr, 4)), "");
+    fs::remove_all(dir);
+}
+
+TEST(HelpReplay, HelpFilesAreFoundBesideTheProgram) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* name : help_names) {
+        files.push_back({name, shipped(name)});
+    }
+    std::string dir = folder_with_program(files);
+    std::string elsewhere = make_temp_dir();
+    copy_run run = run_copy(dir, elsewhere, "<F1>2");
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "");
+    std::string text = text_of(shipped("general.hlp"));
+    stars_already_drawn(500);
+    EXPECT_EQ(first_difference(run.screen, topic_reference("General Help", &text, 5)), "");
+    fs::remove_all(dir);
+    fs::remove_all(elsewhere);
+}
+
+TEST(HelpReplay, CarriageReturnsAndCtrlZDoNotChangeTheLayout) {
+    std::string lf = "~11~Line ~11~ends\nOne line,\n\tanother after a tab,\n\nand ~12~red.\n";
+    std::string crlf;
+    for (char c : lf) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    replay_run with_lf = general_help_with(lf);
+    EXPECT_EQ(with_lf.status, 100);
+    stars_already_drawn(500);
+    EXPECT_EQ(first_difference(with_lf.screen, topic_reference("General Help", &lf, 5)), "");
+    for (const std::string& bytes : {crlf, lf + "\x1a" + "not shown\n"}) {
+        replay_run run = general_help_with(bytes);
+        EXPECT_EQ(run.status, 100);
+        EXPECT_EQ(first_difference(run.screen, with_lf.screen), "");
+    }
+}
+
+TEST(HelpReplay, LargeAndRandomFilesAreShown) {
+    std::string large;
+    while (large.size() < 100000) {
+        large += "Words and ~10~more words,\tthen a line feed\n";
+    }
+    large.resize(100000);
+    std::mt19937 generator(7);
+    std::string random_bytes;
+    for (int i = 0; i < 20000; ++i) {
+        random_bytes += static_cast<char>(generator() % 256);
+    }
+    for (const std::string& bytes : {large, random_bytes}) {
+        SCOPED_TRACE(bytes.size());
+        replay_run run = general_help_with(bytes);
+        EXPECT_EQ(run.status, 100);
+        EXPECT_EQ(run.out, "");
+        std::string text = text_of(bytes);
+        stars_already_drawn(500);
+        EXPECT_EQ(first_difference(run.screen, topic_reference("General Help", &text, 5)), "");
+    }
+}
+
+TEST(HelpReplay, ManyTopicsInARowComeBackToTheMenu) {
+    std::string keys = "<F1>";
+    for (int i = 0; i < 4; ++i) {
+        keys += "1a2b3<Enter>4<Up>";
+    }
+    replay_run run = run_replay(keys);
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "");
+    // 16 topics of 1000 stars each and 16 menus of 500 came before.
+    stars_already_drawn(16 * 1500);
+    EXPECT_EQ(first_difference(run.screen, menu_reference()), "");
+    std::srand(1);
+    EXPECT_NE(first_difference(run.screen, menu_reference()), "") << "a new star field";
+}
+
+} // namespace
