@@ -5,7 +5,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup build run test test-build bench fuzz clean
+.PHONY: all setup build run test test-build bench fuzz pictures clean
 
 all: build
 
@@ -39,6 +39,10 @@ fuzz: test-build
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	$(BUILD)/bench/curvana-bench
+
+# The README's pictures, re-made from their key scripts.
+pictures: build
+	sh scripts/make-pictures.sh $(BUILD)/curvana-replay
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)
