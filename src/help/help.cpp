@@ -49,7 +49,9 @@ std::string program_folder() {
 }
 
 // The help file by its bare name in the current folder, else beside the
-// program, else in the installed data folder.
+// program, else in the data folder of an installed tree (share/curvana next
+// to the program's bin folder, wherever the tree was installed), else in the
+// data folder the build was configured for.
 std::FILE* open_help_file(const char* filename) {
     std::FILE* file = open_regular(filename);
     if (file != nullptr) {
@@ -58,6 +60,10 @@ std::FILE* open_help_file(const char* filename) {
     std::string beside = program_folder();
     if (!beside.empty()) {
         file = open_regular(beside + filename);
+        if (file != nullptr) {
+            return file;
+        }
+        file = open_regular(beside + "../share/curvana/" + filename);
         if (file != nullptr) {
             return file;
         }
