@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/console.h"
@@ -41,6 +42,10 @@ struct sdl_state {
     // Presenting.
     bool shown_once = false;
     unsigned shown_generation = 0;
+    // What the window shows, to skip presents that would change nothing (a
+    // blink step redrawing the same colours).
+    unsigned char shown_pixels[SCREEN_WIDTH * SCREEN_HEIGHT] = {};
+    int shown_background = 0;
     bool window_dirty = true; // exposed or resized since the last present
     Uint64 last_present = 0;
     Uint64 present_interval = 0; // performance-counter ticks per refresh
@@ -285,8 +290,32 @@ void pump_events() {
 
 // --- presenting ---
 
-bool needs_present() {
+bool screen_differs_from_shown() {
+    return screen_background() != sd.shown_background ||
+           std::memcmp(screen_pixels(), sd.shown_pixels, sizeof sd.shown_pixels) != 0;
+}
+
+// Whether the window may be out of date: cheap, no look at the pixels.
+bool may_need_present() {
     return sd.window_dirty || !sd.shown_once || screen_generation() != sd.shown_generation;
+}
+
+// Whether the window is out of date. Compares the pixels when the screen
+// has been drawn on, so call it at most once per allowed present.
+bool needs_present() {
+    if (!may_need_present()) {
+        return false;
+    }
+    if (sd.window_dirty || !sd.shown_once) {
+        return true;
+    }
+    if (!screen_differs_from_shown()) {
+        // Up to date after all; the check counts as this refresh's present.
+        sd.shown_generation = screen_generation();
+        sd.last_present = now_ticks();
+        return false;
+    }
+    return true;
 }
 
 // Ticks until a present may happen (0 when it may happen now).
@@ -316,11 +345,13 @@ void upload_screen() {
         }
     }
     SDL_UnlockTexture(sd.texture);
+    std::memcpy(sd.shown_pixels, src, sizeof sd.shown_pixels);
+    sd.shown_background = screen_background();
 }
 
 void present() {
     unsigned generation = screen_generation();
-    if (!sd.shown_once || generation != sd.shown_generation) {
+    if (!sd.shown_once || (generation != sd.shown_generation && screen_differs_from_shown())) {
         upload_screen();
     }
     int out_w = 0, out_h = 0;
@@ -341,7 +372,7 @@ void present() {
 }
 
 void present_if_due() {
-    if (needs_present() && ticks_until_present_allowed() == 0) {
+    if (may_need_present() && ticks_until_present_allowed() == 0 && needs_present()) {
         present();
     }
 }
@@ -357,7 +388,7 @@ void wait_event(int ms) {
 // Milliseconds to wait before the next present is both wanted and allowed,
 // capped at `cap`.
 int wait_budget_ms(int cap) {
-    if (!needs_present()) {
+    if (!may_need_present()) {
         return cap;
     }
     Uint64 ticks = ticks_until_present_allowed();
@@ -386,10 +417,15 @@ void audio_callback(void*, Uint8* stream, int len) {
     Sint16* out = reinterpret_cast<Sint16*>(stream);
     int n = len / static_cast<int>(sizeof(Sint16));
     Uint64 start_time = now_ticks() - sd.audio_delay;
-    // (Re)anchor the sample clock to the counter when the two have drifted
-    // apart by more than the delay (first call, device stalls).
+    // The sample clock is tied to the counter at the first call. When the
+    // two drift apart (the device's clock is not the counter's), it is tied
+    // again, but only in silence, so a tone in progress keeps its length; a
+    // stall far beyond the delay ties it again at once.
     Sint64 drift = static_cast<Sint64>(time_of(sd.next_sample) - start_time);
-    if (!sd.anchored || std::llabs(drift) > static_cast<Sint64>(sd.audio_delay)) {
+    Sint64 limit = static_cast<Sint64>(sd.audio_delay / 2);
+    bool idle = !sd.on && sd.gain <= 0 && sd.event_count == 0;
+    bool stalled = std::llabs(drift) > static_cast<Sint64>(sd.ticks_per_second / 4);
+    if (!sd.anchored || stalled || (idle && std::llabs(drift) > limit)) {
         sd.anchor_time = start_time;
         sd.anchor_sample = sd.next_sample;
         sd.anchored = true;
