@@ -523,6 +523,28 @@ int start_factor() {
     return std::max(1, std::min(usable.w / SCREEN_WIDTH, usable.h / SCREEN_HEIGHT));
 }
 
+// Once the window manager has framed the window, steps the factor down
+// while the frame would not fit the usable area.
+void fit_frame(int factor) {
+    SDL_Rect usable{};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    int display = std::max(0, SDL_GetWindowDisplayIndex(sd.window));
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
+        SDL_GetWindowBordersSize(sd.window, &top, &left, &bottom, &right) != 0) {
+        return;
+    }
+    int fitted = factor;
+    while (fitted > 1 && (SCREEN_WIDTH * fitted + left + right > usable.w ||
+                          SCREEN_HEIGHT * fitted + top + bottom > usable.h)) {
+        --fitted;
+    }
+    if (fitted != factor) {
+        SDL_SetWindowSize(sd.window, SCREEN_WIDTH * fitted, SCREEN_HEIGHT * fitted);
+        SDL_SetWindowPosition(sd.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+}
+
 bool make_renderer(Uint32 flags) {
     sd.renderer = SDL_CreateRenderer(sd.window, -1, flags);
     if (!sd.renderer) {
@@ -592,6 +614,7 @@ bool device_open(char* reason, int reason_size) {
         return false;
     }
     SDL_SetWindowMinimumSize(sd.window, SCREEN_WIDTH, SCREEN_HEIGHT);
+    fit_frame(factor);
     if (!make_renderer(SDL_RENDERER_ACCELERATED) && !make_renderer(SDL_RENDERER_SOFTWARE)) {
         fail_reason(reason, reason_size, "cannot draw into the window");
         SDL_DestroyWindow(sd.window);
