@@ -53,7 +53,9 @@ void zoom_number(short zoom) {
         std::snprintf(digits, sizeof digits, "%d", prev_user_zoom);
         outtextxy(int(txt_coord.x) - textwidth(digits), int(txt_coord.y), str_final);
     }
-    const short n = short(360 / zoom);
+    // The dialog only offers divisors of 180; a zoom below 1 is read as 1, which
+    // also keeps n, and so the label, within its buffer.
+    const short n = short(360 / (zoom < 1 ? 1 : zoom));
     std::snprintf(digits, sizeof digits, "%d", n);
     std::snprintf(str_final, sizeof str_final, "GRID %dx%d UNITS", n, n);
     setcolor(1);

@@ -2,6 +2,7 @@
 // state and every primitive but text. All of it is plain memory work; the
 // device shows the screen when the console calls it.
 #include "platform/graphics.h"
+#include "platform/graphics_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "platform/device.h"
 #include "platform/fontgen/fontdata.h"
 #include "platform/graphics.h"
+#include "platform/graphics_internal.h"
 
 namespace {
 
