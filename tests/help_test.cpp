@@ -1,6 +1,5 @@
 // The help: reading the help files, the help menu, the topic screens and the
 // shipped help files, checked in-process and through the replay tool.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -142,25 +141,13 @@ std::string folder_with_program(const std::vector<std::pair<std::string, std::st
     return dir;
 }
 
-struct copy_run {
-    int status = -1;
-    std::string out;
-    picture screen;
-};
-
 // Runs the copied replay tool of program_dir in cwd.
-copy_run run_copy(const std::string& program_dir, const std::string& cwd, const std::string& keys) {
-    std::string dump = program_dir + "/screen.dump";
-    std::string out = program_dir + "/stdout.txt";
-    std::string command = "cd '" + cwd + "' && '" + program_dir + "/curvana-replay' --keys '" +
-                          keys + "' --dump '" + dump + "' > '" + out + "'";
-    copy_run run;
-    int r = std::system(command.c_str());
-    run.status = WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-    run.out = read_bytes(out);
-    std::string bytes = read_bytes(dump);
-    run.screen.assign(bytes.begin(), bytes.end());
-    return run;
+replay_run run_copy(const std::string& program_dir, const std::string& cwd,
+                    const std::string& keys) {
+    replay_options options;
+    options.program = program_dir + "/curvana-replay";
+    options.cwd = cwd;
+    return run_replay(keys, options);
 }
 
 // Runs the program in a folder holding general.hlp with these bytes and
@@ -317,7 +304,7 @@ TEST(HelpReplay, AMissingFileShowsTitleAndRuleOnly) {
     std::string dir = folder_with_program({{"intro.hlp", shipped("intro.hlp")},
                                            {"general.hlp", shipped("general.hlp")},
                                            {"about.hlp", shipped("about.hlp")}});
-    copy_run run = run_copy(dir, dir, "<F1>3");
+    replay_run run = run_copy(dir, dir, "<F1>3");
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.out, "Cannot open file faq.hlp");
     stars_already_drawn(500);
@@ -332,7 +319,7 @@ TEST(HelpReplay, HelpFilesAreFoundBesideTheProgram) {
     }
     std::string dir = folder_with_program(files);
     std::string elsewhere = make_temp_dir();
-    copy_run run = run_copy(dir, elsewhere, "<F1>2");
+    replay_run run = run_copy(dir, elsewhere, "<F1>2");
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.out, "");
     std::string text = text_of(shipped("general.hlp"));

@@ -36,6 +36,18 @@ int curvana_main() {
     start();
 }
 
+void build_main_screen(coord mid, float zoom) {
+    cleardevice();
+    setbkcolor(0);
+    draw_grid(mid, zoom);
+    drawYs();
+    about();
+    quick_help_draw();
+    draw_f1_hint();
+    print_all_equations();
+    graph_all(mid, static_cast<short>(zoom));
+}
+
 void start() {
     // One pass per screen build. The menu returns only to ask for a rebuild,
     // so rebuilding loops here instead of nesting calls.
@@ -43,15 +55,7 @@ void start() {
         float zoom = 20.0f;
         coord mid{440.0f, 210.0f};
 
-        cleardevice();
-        setbkcolor(0);
-        draw_grid(mid, zoom);
-        drawYs();
-        about();
-        quick_help_draw();
-        draw_f1_hint();
-        print_all_equations();
-        graph_all(mid, 20);
+        build_main_screen(mid, zoom);
         options(static_cast<short>(zoom), mid);
     }
 }

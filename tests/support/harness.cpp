@@ -156,8 +156,8 @@ replay_run run_replay(const std::string& keys, const replay_options& options) {
     std::string tmp = make_temp_dir();
     std::string dump = tmp + "/screen.dump";
     std::string tones = tmp + "/tones.txt";
-    std::vector<std::string> args = {CURVANA_REPLAY, "--keys",  keys, "--dump",
-                                     dump,           "--tones", tones};
+    std::string program = options.program.empty() ? std::string(CURVANA_REPLAY) : options.program;
+    std::vector<std::string> args = {program, "--keys", keys, "--dump", dump, "--tones", tones};
     if (!options.time.empty()) {
         args.push_back("--time");
         args.push_back(options.time);

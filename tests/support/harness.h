@@ -31,6 +31,7 @@ struct replay_options {
     bool fail_alloc = false;        // --fail-alloc
     std::string cwd;                // folder to run in; empty: a fresh folder with the help files
     std::vector<std::string> extra; // further arguments, passed as they are
+    std::string program;            // a copy of the replay tool to run; empty: the build's own
 };
 
 struct replay_run {
