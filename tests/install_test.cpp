@@ -1,0 +1,93 @@
+// Installing: the program, its help files, a desktop entry and its icon go
+// into the usual places under the prefix, and an installed program finds its
+// help from any folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned big_endian(const std::string& bytes, size_t at) {
+    unsigned v = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return v;
+}
+
+struct installed {
+    std::string prefix = make_temp_dir();
+    int status = -1;
+    installed() {
+        std::string command = std::string("'") + CURVANA_CMAKE + "' --install '" +
+                              CURVANA_BUILD_DIR + "' --prefix '" + prefix + "' > '" + prefix +
+                              "/install.log' 2>&1";
+        status = std::system(command.c_str());
+    }
+    ~installed() {
+        std::error_code ec;
+        fs::remove_all(prefix, ec);
+    }
+};
+
+} // namespace
+
+// One install serves all the checks: installs from one build folder write
+// the same manifest there, so they do not run side by side.
+TEST(Install, PutsProgramHelpDesktopEntryAndIconUnderThePrefixAndTheProgramFindsItsHelp) {
+    installed tree;
+    ASSERT_EQ(tree.status, 0) << read_file(tree.prefix + "/install.log");
+    fs::path p(tree.prefix);
+
+    EXPECT_TRUE(fs::is_regular_file(p / "bin/curvana"));
+    EXPECT_NE(fs::status(p / "bin/curvana").permissions() & fs::perms::owner_exec, fs::perms::none);
+    for (const char* name : {"intro.hlp", "general.hlp", "faq.hlp", "about.hlp"}) {
+        EXPECT_EQ(read_file(p / "share/curvana" / name),
+                  read_file(fs::path(CURVANA_SOURCE_DIR) / "help" / name))
+            << name;
+    }
+
+    std::string entry = read_file(p / "share/applications/curvana.desktop");
+    EXPECT_NE(entry.find("[Desktop Entry]"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=curvana\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nIcon=curvana\n"), std::string::npos);
+
+    // A 128 x 128 PNG.
+    std::string icon = read_file(p / "share/icons/hicolor/128x128/apps/curvana.png");
+    ASSERT_GE(icon.size(), 24u);
+    EXPECT_EQ(icon.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(icon.substr(12, 4), "IHDR");
+    EXPECT_EQ(big_endian(icon, 16), 128u);
+    EXPECT_EQ(big_endian(icon, 20), 128u);
+
+    // The replay tool placed where the program was installed runs the same
+    // program, so it looks for help files as the installed program does.
+    fs::path program = fs::path(tree.prefix) / "bin/curvana-replay";
+    fs::copy_file(CURVANA_REPLAY, program);
+    std::string elsewhere = make_temp_dir();
+
+    replay_options options;
+    options.program = program.string();
+    options.cwd = elsewhere;
+    replay_run installed_run = run_replay("<F1>2", options);
+    replay_run build_run = run_replay("<F1>2");
+    fs::remove_all(elsewhere);
+
+    EXPECT_EQ(installed_run.status, 100);
+    EXPECT_EQ(installed_run.out, "");
+    ASSERT_FALSE(installed_run.screen.empty());
+    EXPECT_TRUE(installed_run.screen == build_run.screen) << "the help topic differs";
+}
