@@ -4,6 +4,8 @@
 // calls (to present the screen and read input), from device_open/close and
 // from the audio callback; drawing never reaches it.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -17,6 +19,14 @@
 #include "platform/console.h"
 #include "platform/device.h"
 #include "platform/graphics.h"
+
+// Converts `rows` rows of colour numbers (SCREEN_WIDTH each) into ARGB
+// pixels `pitch` bytes apart, colour 0 in the background colour
+// (device_sdl_convert.cpp).
+void sdl_convert_rows(const unsigned char* src, int background, int rows, void* dst, int pitch);
+// Presents at once, past the pacing: the changed rows, or the whole screen.
+// For the benchmarks.
+void device_sdl_present(bool whole_screen);
 
 namespace {
 
@@ -40,16 +50,30 @@ struct sdl_state {
     bool fullscreen = false;
 
     // Presenting.
-    bool shown_once = false;
+    bool shown_once = false; // false also when the texture's content was lost
     unsigned shown_generation = 0;
     // What the window shows, to skip presents that would change nothing (a
-    // blink step redrawing the same colours).
+    // blink step redrawing the same colours) and to upload only the rows
+    // that changed.
     unsigned char shown_pixels[SCREEN_WIDTH * SCREEN_HEIGHT] = {};
     int shown_background = 0;
     bool window_dirty = true; // exposed or resized since the last present
     Uint64 last_present = 0;
     Uint64 present_interval = 0; // performance-counter ticks per refresh
     Uint64 ticks_per_second = 1;
+
+    // Input. With the display's connection at hand, an idle kbhit waits on
+    // it and pumps SDL's events only when it has something to read, when
+    // the device itself has just talked to the display (a present may read
+    // events into the client library's queue), or else every tenth of a
+    // second.
+    int display_fd = -1; // -1: kbhit sleeps and pumps instead
+    bool pump_due = true;
+    Uint64 last_pump = 0;
+
+    // Time of day: the second last broken down into local time.
+    time_t local_second = -1;
+    tm local{};
 
     // Keys waiting for the program.
     unsigned char keys[key_queue_size] = {};
@@ -274,48 +298,62 @@ void handle_event(const SDL_Event& e) {
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
+        // The texture may have lost its pixels: upload the whole screen.
         sd.window_dirty = true;
+        sd.shown_once = false;
         break;
     default:
         break;
     }
 }
 
+// One pump of SDL's event sources, then every queued event handled.
+// (SDL_PollEvent would pump again for each event it returns.)
 void pump_events() {
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle_event(e);
     }
+    sd.last_pump = now_ticks();
+    sd.pump_due = false;
 }
 
 // --- presenting ---
 
-bool screen_differs_from_shown() {
-    return screen_background() != sd.shown_background ||
-           std::memcmp(screen_pixels(), sd.shown_pixels, sizeof sd.shown_pixels) != 0;
+// Rows first to last (inclusive) of the screen differ from what the window
+// shows; none when first > last.
+struct row_span {
+    int first;
+    int last;
+};
+
+bool row_shown(const unsigned char* screen, int y) {
+    size_t at = static_cast<size_t>(y) * SCREEN_WIDTH;
+    return std::memcmp(screen + at, sd.shown_pixels + at, SCREEN_WIDTH) == 0;
+}
+
+row_span changed_rows() {
+    if (!sd.shown_once || screen_background() != sd.shown_background) {
+        return {0, SCREEN_HEIGHT - 1};
+    }
+    const unsigned char* screen = screen_pixels();
+    if (std::memcmp(screen, sd.shown_pixels, sizeof sd.shown_pixels) == 0) {
+        return {0, -1};
+    }
+    row_span rows{0, SCREEN_HEIGHT - 1};
+    while (rows.first < SCREEN_HEIGHT && row_shown(screen, rows.first)) {
+        ++rows.first;
+    }
+    while (rows.last > rows.first && row_shown(screen, rows.last)) {
+        --rows.last;
+    }
+    return rows;
 }
 
 // Whether the window may be out of date: cheap, no look at the pixels.
 bool may_need_present() {
     return sd.window_dirty || !sd.shown_once || screen_generation() != sd.shown_generation;
-}
-
-// Whether the window is out of date. Compares the pixels when the screen
-// has been drawn on, so call it at most once per allowed present.
-bool needs_present() {
-    if (!may_need_present()) {
-        return false;
-    }
-    if (sd.window_dirty || !sd.shown_once) {
-        return true;
-    }
-    if (!screen_differs_from_shown()) {
-        // Up to date after all; the check counts as this refresh's present.
-        sd.shown_generation = screen_generation();
-        sd.last_present = now_ticks();
-        return false;
-    }
-    return true;
 }
 
 // Ticks until a present may happen (0 when it may happen now).
@@ -325,34 +363,30 @@ Uint64 ticks_until_present_allowed() {
     return t >= next ? 0 : next - t;
 }
 
-void upload_screen() {
+// Converts the rows of the indexed screen into the locked texture and notes
+// them as shown.
+void upload_rows(row_span rows) {
+    SDL_Rect area{0, rows.first, SCREEN_WIDTH, rows.last - rows.first + 1};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(sd.texture, nullptr, &pixels, &pitch) != 0) {
+    if (SDL_LockTexture(sd.texture, &area, &pixels, &pitch) != 0) {
         return;
     }
-    Uint32 colours[16];
-    int bk = screen_background() & 15;
-    for (int c = 0; c < 16; ++c) {
-        colours[c] = 0xFF000000u | palette_rgb(c == 0 ? bk : c);
-    }
-    const unsigned char* src = screen_pixels();
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        Uint32* row = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(pixels) + y * pitch);
-        const unsigned char* s = src + y * SCREEN_WIDTH;
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            row[x] = colours[s[x] & 15];
-        }
-    }
+    const unsigned char* screen = screen_pixels();
+    int background = screen_background();
+    sdl_convert_rows(screen + static_cast<size_t>(rows.first) * SCREEN_WIDTH, background, area.h,
+                     pixels, pitch);
     SDL_UnlockTexture(sd.texture);
-    std::memcpy(sd.shown_pixels, src, sizeof sd.shown_pixels);
-    sd.shown_background = screen_background();
+    size_t at = static_cast<size_t>(rows.first) * SCREEN_WIDTH;
+    std::memcpy(sd.shown_pixels + at, screen + at, static_cast<size_t>(area.h) * SCREEN_WIDTH);
+    sd.shown_background = background;
 }
 
-void present() {
-    unsigned generation = screen_generation();
-    if (!sd.shown_once || (generation != sd.shown_generation && screen_differs_from_shown())) {
-        upload_screen();
+// Uploads the changed rows and shows the screen, centred at the largest
+// whole factor that fits the output.
+void present(row_span rows) {
+    if (rows.first <= rows.last) {
+        upload_rows(rows);
     }
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(sd.renderer, &out_w, &out_h) != 0) {
@@ -366,15 +400,27 @@ void present() {
     SDL_RenderCopy(sd.renderer, sd.texture, nullptr, &dst);
     SDL_RenderPresent(sd.renderer);
     sd.shown_once = true;
-    sd.shown_generation = generation;
+    sd.shown_generation = screen_generation();
     sd.window_dirty = false;
     sd.last_present = now_ticks();
+    sd.pump_due = true;
 }
 
+// Presents when the screen changed and a refresh interval has passed since
+// the last present. The pixels are compared at most once per interval.
 void present_if_due() {
-    if (may_need_present() && ticks_until_present_allowed() == 0 && needs_present()) {
-        present();
+    if (!may_need_present() || ticks_until_present_allowed() > 0) {
+        return;
     }
+    row_span rows = sd.shown_generation != screen_generation() || !sd.shown_once ? changed_rows()
+                                                                                 : row_span{0, -1};
+    if (rows.first > rows.last && !sd.window_dirty) {
+        // Up to date after all; the check counts as this interval's present.
+        sd.shown_generation = screen_generation();
+        sd.last_present = now_ticks();
+        return;
+    }
+    present(rows);
 }
 
 // Waits for an SDL event up to `ms` (at least 1) and handles it.
@@ -429,6 +475,12 @@ void audio_callback(void*, Uint8* stream, int len) {
         sd.anchor_time = start_time;
         sd.anchor_sample = sd.next_sample;
         sd.anchored = true;
+    }
+    if (idle) {
+        // Silence with nothing queued: no sample to work out.
+        std::memset(stream, 0, static_cast<size_t>(len));
+        sd.next_sample += static_cast<Uint64>(n);
+        return;
     }
     double ramp_step = 1.0 / (ramp_seconds * sd.sample_rate);
     for (int i = 0; i < n; ++i) {
@@ -561,6 +613,77 @@ bool make_renderer(Uint32 flags) {
     return true;
 }
 
+void drop_renderer() {
+    SDL_DestroyTexture(sd.texture);
+    SDL_DestroyRenderer(sd.renderer);
+    sd.texture = nullptr;
+    sd.renderer = nullptr;
+}
+
+// True when the renderer draws through an OpenGL driver that rasterises on
+// the CPU (as under a virtual X server): there every frame costs several
+// milliseconds of CPU in the driver's threads, while SDL's software
+// renderer writing straight into the window costs well under one.
+bool renderer_is_cpu_gl() {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sd.renderer, &info) != 0 || !info.name ||
+        SDL_strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    // The renderer's context is current after its creation.
+    using get_string_fn = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) {
+        return false;
+    }
+    constexpr unsigned gl_renderer = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(get_string(gl_renderer));
+    return name && (SDL_strstr(name, "llvmpipe") || SDL_strstr(name, "softpipe") ||
+                    SDL_strstr(name, "Software Rasterizer") || SDL_strstr(name, "swrast"));
+}
+
+// An accelerated renderer when there is one, else SDL's software renderer,
+// which then draws into the window's own surface rather than through a
+// GL texture of its own.
+bool choose_renderer() {
+    if (make_renderer(SDL_RENDERER_ACCELERATED)) {
+        if (!renderer_is_cpu_gl()) {
+            return true;
+        }
+        drop_renderer();
+    }
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return make_renderer(SDL_RENDERER_SOFTWARE);
+}
+
+// The X connection's file descriptor, or -1 on other displays.
+int display_connection() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sd.window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display) {
+        return -1;
+    }
+    return ConnectionNumber(info.info.x11.display);
+}
+
+// Lets up to a millisecond pass, waking early when the display has input,
+// then pumps SDL's events when there may be any.
+void idle_wait() {
+    bool readable = false;
+    if (sd.display_fd >= 0) {
+        pollfd p{sd.display_fd, POLLIN, 0};
+        readable = poll(&p, 1, 1) > 0;
+    } else {
+        // Timer slack would stretch a full millisecond past it.
+        std::this_thread::sleep_for(std::chrono::microseconds(950));
+        readable = true;
+    }
+    if (readable || sd.pump_due || now_ticks() - sd.last_pump >= sd.ticks_per_second / 10) {
+        pump_events();
+    }
+}
+
 void refresh_interval() {
     SDL_DisplayMode mode{};
     int display = SDL_GetWindowDisplayIndex(sd.window);
@@ -615,7 +738,7 @@ bool device_open(char* reason, int reason_size) {
     }
     SDL_SetWindowMinimumSize(sd.window, SCREEN_WIDTH, SCREEN_HEIGHT);
     fit_frame(factor);
-    if (!make_renderer(SDL_RENDERER_ACCELERATED) && !make_renderer(SDL_RENDERER_SOFTWARE)) {
+    if (!choose_renderer()) {
         fail_reason(reason, reason_size, "cannot draw into the window");
         SDL_DestroyWindow(sd.window);
         sd.window = nullptr;
@@ -631,6 +754,8 @@ bool device_open(char* reason, int reason_size) {
     sd.last_present = 0;
     sd.key_head = sd.key_count = 0;
     sd.swallow_text = false;
+    sd.display_fd = display_connection();
+    sd.pump_due = true;
     open_audio();
     return true;
 }
@@ -645,12 +770,10 @@ void device_close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     SDL_StopTextInput();
-    SDL_DestroyTexture(sd.texture);
-    SDL_DestroyRenderer(sd.renderer);
+    drop_renderer();
     SDL_DestroyWindow(sd.window);
-    sd.texture = nullptr;
-    sd.renderer = nullptr;
     sd.window = nullptr;
+    sd.display_fd = -1;
     SDL_Quit();
     sd.open = false;
 }
@@ -663,12 +786,9 @@ int kbhit() {
     if (!sd.open) {
         return 0;
     }
-    pump_events();
     present_if_due();
     if (sd.key_count == 0) {
-        // Nothing yet: let up to a millisecond pass, waking early for an event.
-        wait_event(1);
-        pump_events();
+        idle_wait();
     }
     return sd.key_count > 0 ? 1 : 0;
 }
@@ -715,8 +835,13 @@ void delay(unsigned milliseconds) {
 void gettime(struct time* t) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
+    // The menu reads the time in every pass: the local time is worked out
+    // once per second.
+    if (ts.tv_sec != sd.local_second) {
+        localtime_r(&ts.tv_sec, &sd.local);
+        sd.local_second = ts.tv_sec;
+    }
+    const tm& local = sd.local;
     t->ti_hour = static_cast<unsigned char>(local.tm_hour);
     t->ti_min = static_cast<unsigned char>(local.tm_min);
     t->ti_sec = static_cast<unsigned char>(std::min(local.tm_sec, 59));
@@ -729,4 +854,14 @@ void sound(unsigned frequency) {
 
 void nosound() {
     speaker_change(0);
+}
+
+void device_sdl_present(bool whole_screen) {
+    if (!sd.open) {
+        return;
+    }
+    if (whole_screen) {
+        sd.shown_once = false;
+    }
+    present(changed_rows());
 }
