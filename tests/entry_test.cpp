@@ -46,20 +46,6 @@ void prepare() {
     headless_throw_at_end(true);
 }
 
-void load(const std::string& script) {
-    char err[200] = {};
-    ASSERT_TRUE(headless_load_script(script.c_str(), err, sizeof err)) << err;
-}
-
-std::vector<tone> tones() {
-    std::vector<tone> t;
-    for (int i = 0; i < headless_tone_count(); ++i) {
-        headless_tone h = headless_tone_at(i);
-        t.push_back({h.hz, h.ms});
-    }
-    return t;
-}
-
 // The pixels of one colour in the rows of a slot's text line, as a string of
 // '#' and '.', so a failing comparison can be read.
 std::string mask(const picture& p, int slot, int colour) {
@@ -100,7 +86,7 @@ picture reference(int slot, const char* marked) {
 // Runs the entry on slot 0 from `start` with `keys` (which end in Enter).
 void run_entry(const char* start, const std::string& keys) {
     std::strcpy(equations(0), start);
-    load(keys);
+    load_keys(keys);
     get_draw_equations(0, equations(0));
 }
 
@@ -149,7 +135,7 @@ TEST_F(Entry, KeysChangeTheTextOrBeep) {
         prepare();
         run_entry(c.start, std::string(c.keys) + "<Enter>");
         EXPECT_STREQ(equations(0), c.text);
-        EXPECT_EQ(tones(), c.tones);
+        EXPECT_EQ(recorded_tones(), c.tones);
     }
 }
 
@@ -158,7 +144,7 @@ TEST_F(Entry, TextStaysInsideItsSlot) {
     std::strcpy(slot, "12");
     std::memset(slot + 3, '#', SLOT_SIZE - 3);
     std::strcpy(equations(1), "x2-1");
-    load("34567890123456789<Bksp><Bksp>xx-+.<Enter>");
+    load_keys("34567890123456789<Bksp><Bksp>xx-+.<Enter>");
     get_draw_equations(0, slot);
     EXPECT_STREQ(slot, "12345678901xx");
     for (int i = EQUATION_MAX + 1; i < SLOT_SIZE; ++i) {
@@ -207,7 +193,7 @@ TEST_F(Entry, CursorBlinksAtThePen) {
         std::strcpy(equations(0), "3x");
         print_all_equations();
         headless_set_settle(c.at_ms);
-        load("");
+        load_keys("");
         EXPECT_THROW(get_draw_equations(0, equations(0)), headless_script_end);
         headless_set_settle(500);
         picture got = shown_screen();
@@ -240,11 +226,7 @@ TEST_F(Entry, HintDependsOnTheText) {
         quick_help_draw();
         quick_help(c.hint);
         picture want = shown_screen();
-        for (int y = 425; y <= 455; ++y) {
-            for (int x = 0; x < 640; ++x) {
-                ASSERT_EQ(at(got, x, y), at(want, x, y)) << x << "," << y;
-            }
-        }
+        ASSERT_EQ(picture_diff(got, want, 0, 425, 639, 455), "");
     }
 }
 

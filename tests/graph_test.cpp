@@ -168,27 +168,20 @@ TEST(Curve, ShowsBothMessagesEvenWhenNothingIsDrawn) {
         quick_help(message);
         return shown_screen();
     };
-    auto same_bar = [](const picture& a, const picture& b) {
-        for (int y = 428; y <= 452; ++y) {
-            for (int x = 8; x <= 632; ++x) {
-                if (at(a, x, y) != at(b, x, y)) {
-                    return false;
-                }
-            }
-        }
-        return true;
+    auto bar_diff = [](const picture& a, const picture& b) {
+        return picture_diff(a, b, 8, 428, 632, 452);
     };
     const picture graphing = bar_with("Graphing...");
     const picture plotting = bar_with("Plotting points...");
-    ASSERT_FALSE(same_bar(graphing, plotting));
+    ASSERT_NE(bar_diff(graphing, plotting), "");
 
     const values far{0, 1, 0, 100};
     open_screen();
     quick_help_draw();
     draw_graph(far, MID, 20, 14);
-    EXPECT_TRUE(same_bar(shown_screen(), graphing));
+    EXPECT_EQ(bar_diff(shown_screen(), graphing), "");
     draw_dots(far, MID, 20, 4);
-    EXPECT_TRUE(same_bar(shown_screen(), plotting));
+    EXPECT_EQ(bar_diff(shown_screen(), plotting), "");
     EXPECT_EQ(non_black(shown_screen(), 0, 0, 639, PLOT_BOTTOM), 0);
 }
 
@@ -239,13 +232,7 @@ TEST(GraphAll, LaterSlotsDrawOverEarlierOnesCurveThenDots) {
             }
         }
     }
-    int differing = 0;
-    for (int y = 0; y <= PLOT_BOTTOM; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            differing += at(all, x, y) != at(expected, x, y);
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(picture_diff(all, expected, 0, 0, 639, PLOT_BOTTOM), "");
     // Slot 1's curve covers the centres of slot 0's dots.
     EXPECT_EQ(at(all, 460, 190), 13);
     EXPECT_EQ(count_colour(all, 0, 0, 639, PLOT_BOTTOM, 14), 0);

@@ -75,23 +75,6 @@ picture expected_grid(const zoom_case& c) {
     return p;
 }
 
-std::string first_mismatch(const picture& got, const picture& want) {
-    int count = 0;
-    std::string where;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            if (at(got, x, y) != at(want, x, y)) {
-                if (count++ == 0) {
-                    where = std::to_string(x) + "," + std::to_string(y) + ": got " +
-                            std::to_string(at(got, x, y)) + " want " +
-                            std::to_string(at(want, x, y));
-                }
-            }
-        }
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ, first at " + where;
-}
-
 } // namespace
 
 TEST(Grid, EveryAllowedZoom) {
@@ -106,7 +89,7 @@ TEST(Grid, EveryAllowedZoom) {
         coord axis = draw_grid(coord{440.0f, 210.0f}, float(c.zoom));
         EXPECT_EQ(axis.x, 440.0f) << "zoom " << c.zoom;
         EXPECT_EQ(axis.y, 210.0f) << "zoom " << c.zoom;
-        EXPECT_EQ(first_mismatch(shown_screen(), want), "") << "zoom " << c.zoom;
+        EXPECT_EQ(picture_diff(shown_screen(), want), "") << "zoom " << c.zoom;
     }
 }
 

@@ -25,11 +25,6 @@ struct HeadlessTest : ::testing::Test {
     }
 };
 
-void load(const std::string& script) {
-    char err[256];
-    ASSERT_TRUE(headless_load_script(script.c_str(), err, sizeof err)) << err;
-}
-
 // Every byte the script delivers, read with getch until the run ends.
 std::vector<int> read_all() {
     std::vector<int> bytes;
@@ -63,7 +58,7 @@ TEST_F(HeadlessTest, ScriptsDeliverTheirBytes) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.script);
-        load(r.script);
+        load_keys(r.script);
         EXPECT_EQ(read_all(), r.bytes);
     }
 }
@@ -89,14 +84,14 @@ TEST_F(HeadlessTest, BadScriptsAreRefusedWithAMessage) {
 }
 
 TEST_F(HeadlessTest, BadScriptLeavesTheLoadedOneInPlace) {
-    load("q");
+    load_keys("q");
     char err[256];
     EXPECT_FALSE(headless_load_script("<Nope>", err, sizeof err));
     EXPECT_EQ(read_all(), std::vector<int>{'q'});
 }
 
 TEST_F(HeadlessTest, KeysComeSixtyMillisecondsAfterThePreviousRead) {
-    load("ab");
+    load_keys("ab");
     EXPECT_EQ(kbhit(), 0); // noon + 1
     delay(58);
     EXPECT_EQ(kbhit(), 1); // noon + 60
@@ -109,7 +104,7 @@ TEST_F(HeadlessTest, KeysComeSixtyMillisecondsAfterThePreviousRead) {
 }
 
 TEST_F(HeadlessTest, ExtendedKeySecondByteIsThereAtOnce) {
-    load("<Up>x");
+    load_keys("<Up>x");
     EXPECT_EQ(getch(), 0);
     EXPECT_EQ(headless_now_ms(), noon + 60);
     EXPECT_EQ(kbhit(), 1);
@@ -120,7 +115,7 @@ TEST_F(HeadlessTest, ExtendedKeySecondByteIsThereAtOnce) {
 }
 
 TEST_F(HeadlessTest, WaitsAddTimeBeforeTheNextKey) {
-    load("<wait 1000>a<wait 200><wait 300>b");
+    load_keys("<wait 1000>a<wait 200><wait 300>b");
     EXPECT_EQ(getch(), 'a');
     EXPECT_EQ(headless_now_ms(), noon + 1060);
     EXPECT_EQ(getch(), 'b');
@@ -148,7 +143,7 @@ TEST_F(HeadlessTest, RunEndsAfterTheSettleTime) {
         // first poll at or past the end time ends the run.
         headless_reset();
         headless_set_settle(r.settle);
-        load(r.script);
+        load_keys(r.script);
         bool ended = false;
         try {
             for (int i = 0; i < 100000; ++i) {
@@ -165,7 +160,7 @@ TEST_F(HeadlessTest, RunEndsAfterTheSettleTime) {
         // Waiting: getch jumps straight to the end.
         headless_reset();
         headless_set_settle(r.settle);
-        load(r.script);
+        load_keys(r.script);
         read_all();
         EXPECT_EQ(headless_now_ms(), noon + r.waited_end);
     }
@@ -203,7 +198,7 @@ TEST_F(HeadlessTest, ClockStartsAtNoonAndRunsWithDelaysAndPolls) {
 }
 
 TEST_F(HeadlessTest, KeyTimingCountsFromTheChosenClock) {
-    load("a");
+    load_keys("a");
     headless_set_clock(8, 30, 0, 0);
     EXPECT_EQ(getch(), 'a');
     EXPECT_EQ(headless_now_ms(), (8ull * 60 + 30) * 60 * 1000 + 60);
@@ -225,11 +220,7 @@ TEST_F(HeadlessTest, TonesAreRecordedWithTheirLengths) {
     sound(440);
     nosound();
     const std::vector<tone> expected = {{750, 50}, {600, 10}, {800, 5}, {440, 0}};
-    std::vector<tone> got;
-    for (int i = 0; i < headless_tone_count(); ++i) {
-        got.push_back({headless_tone_at(i).hz, headless_tone_at(i).ms});
-    }
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(recorded_tones(), expected);
     headless_clear_tones();
     EXPECT_EQ(headless_tone_count(), 0);
 }

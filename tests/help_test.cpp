@@ -15,7 +15,6 @@
 
 #include "help/help.h"
 #include "help/wordwrap.h"
-#include "platform/device.h"
 #include "platform/graphics.h"
 #include "support/harness.h"
 
@@ -24,23 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const help_names[4] = {"intro.hlp", "general.hlp", "faq.hlp", "about.hlp"};
-
-std::string first_difference(const picture& a, const picture& b) {
-    if (a.size() != b.size()) {
-        return "pictures of different sizes: " + std::to_string(a.size()) + " and " +
-               std::to_string(b.size());
-    }
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            if (at(a, x, y) != at(b, x, y)) {
-                return "(" + std::to_string(x) + ", " + std::to_string(y) +
-                       "): " + std::to_string(at(a, x, y)) + " instead of " +
-                       std::to_string(at(b, x, y));
-            }
-        }
-    }
-    return "";
-}
 
 std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -264,7 +246,7 @@ TEST(HelpReplay, F1ShowsTheHelpMenu) {
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.out, "");
     std::srand(1);
-    EXPECT_EQ(first_difference(run.screen, menu_reference()), "");
+    EXPECT_EQ(picture_diff(run.screen, menu_reference()), "");
 }
 
 TEST(HelpReplay, LeavingTheHelpRebuildsTheMainScreen) {
@@ -294,7 +276,7 @@ TEST(HelpReplay, GeneralHelpTopic) {
     std::string text = text_of(shipped("general.hlp"));
     stars_already_drawn(500);
     picture expected = topic_reference("General Help", &text, 5);
-    EXPECT_EQ(first_difference(run.screen, expected), "");
+    EXPECT_EQ(picture_diff(run.screen, expected), "");
     // Yellow text on brown with its dark grey shadow.
     EXPECT_GT(count_colour(run.screen, 100, 10, 600, 470, 14), 2000);
     EXPECT_GT(count_colour(run.screen, 100, 10, 604, 472, 8), 1000);
@@ -308,7 +290,7 @@ TEST(HelpReplay, AMissingFileShowsTitleAndRuleOnly) {
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.out, "Cannot open file faq.hlp");
     stars_already_drawn(500);
-    EXPECT_EQ(first_difference(run.screen, topic_reference("FAQ", nullptr, 4)), "");
+    EXPECT_EQ(picture_diff(run.screen, topic_reference("FAQ", nullptr, 4)), "");
     fs::remove_all(dir);
 }
 
@@ -324,7 +306,7 @@ TEST(HelpReplay, HelpFilesAreFoundBesideTheProgram) {
     EXPECT_EQ(run.out, "");
     std::string text = text_of(shipped("general.hlp"));
     stars_already_drawn(500);
-    EXPECT_EQ(first_difference(run.screen, topic_reference("General Help", &text, 5)), "");
+    EXPECT_EQ(picture_diff(run.screen, topic_reference("General Help", &text, 5)), "");
     fs::remove_all(dir);
     fs::remove_all(elsewhere);
 }
@@ -338,11 +320,11 @@ TEST(HelpReplay, CarriageReturnsAndCtrlZDoNotChangeTheLayout) {
     replay_run with_lf = general_help_with(lf);
     EXPECT_EQ(with_lf.status, 100);
     stars_already_drawn(500);
-    EXPECT_EQ(first_difference(with_lf.screen, topic_reference("General Help", &lf, 5)), "");
+    EXPECT_EQ(picture_diff(with_lf.screen, topic_reference("General Help", &lf, 5)), "");
     for (const std::string& bytes : {crlf, lf + "\x1a" + "not shown\n"}) {
         replay_run run = general_help_with(bytes);
         EXPECT_EQ(run.status, 100);
-        EXPECT_EQ(first_difference(run.screen, with_lf.screen), "");
+        EXPECT_EQ(picture_diff(run.screen, with_lf.screen), "");
     }
 }
 
@@ -364,7 +346,7 @@ TEST(HelpReplay, LargeAndRandomFilesAreShown) {
         EXPECT_EQ(run.out, "");
         std::string text = text_of(bytes);
         stars_already_drawn(500);
-        EXPECT_EQ(first_difference(run.screen, topic_reference("General Help", &text, 5)), "");
+        EXPECT_EQ(picture_diff(run.screen, topic_reference("General Help", &text, 5)), "");
     }
 }
 
@@ -378,9 +360,9 @@ TEST(HelpReplay, ManyTopicsInARowComeBackToTheMenu) {
     EXPECT_EQ(run.out, "");
     // 16 topics of 1000 stars each and 16 menus of 500 came before.
     stars_already_drawn(16 * 1500);
-    EXPECT_EQ(first_difference(run.screen, menu_reference()), "");
+    EXPECT_EQ(picture_diff(run.screen, menu_reference()), "");
     std::srand(1);
-    EXPECT_NE(first_difference(run.screen, menu_reference()), "") << "a new star field";
+    EXPECT_NE(picture_diff(run.screen, menu_reference()), "") << "a new star field";
 }
 
 } // namespace

@@ -156,16 +156,6 @@ picture expected_panel(const geometry& g) {
     return p;
 }
 
-int mismatches(const picture& a, const picture& b, int left, int top, int right, int bottom) {
-    int n = 0;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            n += at(a, x, y) != at(b, x, y);
-        }
-    }
-    return n;
-}
-
 picture status_bar_with(const char* message) {
     open_screen();
     quick_help_draw();
@@ -181,8 +171,7 @@ picture run_select(const char* keys, int second, int hundredths, unsigned settle
     box cell00 = draw_options(opt);
     headless_set_clock(12, 0, second, hundredths);
     headless_set_settle(settle);
-    char err[128];
-    EXPECT_TRUE(headless_load_script(keys, err, sizeof err)) << err;
+    load_keys(keys);
     headless_throw_at_end(true);
     EXPECT_THROW(options_select(cell00, opt), headless_script_end);
     headless_throw_at_end(false);
@@ -209,7 +198,7 @@ TEST(MenuPanel, FrameCellsAndRaisedLabels) {
     EXPECT_EQ(cell00.top.y, 250.0f);
     EXPECT_EQ(cell00.bot.x, 10.0f + 12.0f * g.w);
     EXPECT_EQ(cell00.bot.y, float(250.0 + 1.7 * g.h));
-    EXPECT_EQ(mismatches(shown_screen(), want, 0, 0, 639, 479), 0);
+    EXPECT_EQ(picture_diff(shown_screen(), want), "");
 }
 
 TEST(MenuHighlight, BlinksHiddenATenthShownThreeTenths) {
@@ -230,7 +219,7 @@ TEST(MenuHighlight, BlinksHiddenATenthShownThreeTenths) {
                            std::to_string(c.settle) + " ms";
         EXPECT_EQ(highlight_colour(p, g, 0, 0), c.shown ? 1 : 4) << name;
         EXPECT_EQ(stray_blue(p, g, 0, 0), 0) << name;
-        EXPECT_EQ(mismatches(p, status_bar_with(hints[0][0]), 0, 425, 639, 451), 0) << name;
+        EXPECT_EQ(picture_diff(p, status_bar_with(hints[0][0]), 0, 425, 639, 451), "") << name;
     }
 }
 
@@ -263,7 +252,8 @@ TEST(MenuKeys, MovesBeepsAndHints) {
         EXPECT_EQ(r.out, "") << c.keys;
         EXPECT_EQ(r.tones, std::vector<tone>(size_t(c.beeps), tone{750, 50})) << c.keys;
         ASSERT_EQ(r.screen.size(), size_t(640 * 480)) << c.keys;
-        EXPECT_EQ(mismatches(r.screen, status_bar_with(hints[c.col][c.row]), 0, 425, 639, 451), 0)
+        EXPECT_EQ(picture_diff(r.screen, status_bar_with(hints[c.col][c.row]), 0, 425, 639, 451),
+                  "")
             << c.keys;
         int shown = highlight_colour(r.screen, g, c.col, c.row);
         EXPECT_TRUE(shown == 1 || shown == 4) << c.keys;
@@ -277,7 +267,7 @@ TEST(MenuKeys, RebuildKeepsTheSelectedCell) {
     int l = g.col_x[0] + 1, t = g.row_y[0] + 1, r = g.col_x[1] - 1, b = g.row_y[1] - 1;
     // After a move the old highlight is erased over the top of its label...
     replay_run moved = run_replay("<Down>");
-    EXPECT_GT(mismatches(moved.screen, panel, l, t, r, b), 0);
+    EXPECT_NE(picture_diff(moved.screen, panel, l, t, r, b), "");
     // ...while a rebuild (F5, or leaving the help) draws the whole screen
     // afresh, black background and panel included, with the same cell.
     for (const char* keys : {"<Down><F5>", "<Down><F1><Esc>"}) {
@@ -285,8 +275,8 @@ TEST(MenuKeys, RebuildKeepsTheSelectedCell) {
         EXPECT_EQ(rebuilt.status, 100) << keys;
         ASSERT_FALSE(rebuilt.tones.empty()) << keys;
         EXPECT_EQ(rebuilt.tones[0], (tone{750, 50})) << keys;
-        EXPECT_EQ(mismatches(rebuilt.screen, panel, l, t, r, b), 0) << keys;
-        EXPECT_EQ(mismatches(rebuilt.screen, status_bar_with(hints[0][1]), 0, 425, 639, 451), 0)
+        EXPECT_EQ(picture_diff(rebuilt.screen, panel, l, t, r, b), "") << keys;
+        EXPECT_EQ(picture_diff(rebuilt.screen, status_bar_with(hints[0][1]), 0, 425, 639, 451), "")
             << keys;
         EXPECT_EQ(count_colour(rebuilt.screen, 0, 400, 8, 479, 0), 9 * 80) << keys;
         EXPECT_EQ(at(rebuilt.screen, 260, 100), 7) << keys;
@@ -311,9 +301,9 @@ TEST(MenuCommands, ClearGraphBlanksThePlotAreaAndRedrawsTheGrid) {
     headless_throw_at_end(false);
     picture p = shown_screen();
 
-    EXPECT_EQ(mismatches(p, grid, 255, 25, 625, 395), 0);
+    EXPECT_EQ(picture_diff(p, grid, 255, 25, 625, 395), "");
     EXPECT_EQ(at(p, 254, 30), 13);
     EXPECT_EQ(at(p, 626, 390), 13);
     EXPECT_EQ(at(p, 440, 396), 13);
-    EXPECT_EQ(mismatches(p, status_bar_with(hints[0][0]), 0, 425, 639, 451), 0);
+    EXPECT_EQ(picture_diff(p, status_bar_with(hints[0][0]), 0, 425, 639, 451), "");
 }

@@ -58,20 +58,6 @@ void build_panel() {
     headless_throw_at_end(true);
 }
 
-void load(const std::string& script) {
-    char err[200] = {};
-    ASSERT_TRUE(headless_load_script(script.c_str(), err, sizeof err)) << err;
-}
-
-std::vector<tone> tones() {
-    std::vector<tone> t;
-    for (int i = 0; i < headless_tone_count(); ++i) {
-        headless_tone h = headless_tone_at(i);
-        t.push_back({h.hz, h.ms});
-    }
-    return t;
-}
-
 // The panel's pixels of one colour, frame lines left out when asked (the
 // chooser draws its highlight, then black, over the labels there).
 std::string panel_mask(const picture& p, int colour, bool with_frames) {
@@ -140,7 +126,7 @@ class NewGraph : public ::testing::Test {
 
 // The row the chooser opens on, left as it was.
 int current_row() {
-    load("<Enter>");
+    load_keys("<Enter>");
     return select_equations();
 }
 
@@ -163,7 +149,7 @@ TEST_F(NewGraph, PlotsTheTypedEquationInTheSlotColour) {
         build_panel();
         std::string to_slot = moves_to(current_row(), c.slot);
         build_panel();
-        load(to_slot + "<Enter>" + c.keys + "<Enter>");
+        load_keys(to_slot + "<Enter>" + c.keys + "<Enter>");
         graphing_procedure(20, mid);
         EXPECT_STREQ(equations(c.slot), "x2");
         expect_parabola(shown_screen(), 14 - c.slot);
@@ -177,14 +163,14 @@ TEST_F(NewGraph, EscOrAnEmptyTextPlotsNothing) {
         clear_slots();
         build_panel();
         picture before = shown_screen();
-        load(keys);
+        load_keys(keys);
         graphing_procedure(20, mid);
         picture after = shown_screen();
         for (int k = 0; k < SLOT_COUNT; ++k) {
             EXPECT_STREQ(equations(k), "");
         }
         EXPECT_EQ(count_colour(after, 255, 25, 625, 395, 0), 371 * 371);
-        EXPECT_TRUE(tones().empty());
+        EXPECT_TRUE(recorded_tones().empty());
         EXPECT_EQ(panel_mask(after, 8, false), panel_mask(before, 8, false));
     }
 }

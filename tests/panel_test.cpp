@@ -49,20 +49,6 @@ void build_panel() {
     headless_throw_at_end(true);
 }
 
-void load(const std::string& script) {
-    char err[200] = {};
-    ASSERT_TRUE(headless_load_script(script.c_str(), err, sizeof err)) << err;
-}
-
-std::vector<tone> tones() {
-    std::vector<tone> t;
-    for (int i = 0; i < headless_tone_count(); ++i) {
-        headless_tone h = headless_tone_at(i);
-        t.push_back({h.hz, h.ms});
-    }
-    return t;
-}
-
 // The panel's pixels of one colour as '#' and '.', one line per row.
 std::string mask(const picture& p, int colour) {
     std::string m;
@@ -203,7 +189,7 @@ TEST_F(Panel, EditingContinuesTheTextInTheSlotColour) {
         clear_slots();
         std::strcpy(equations(c.slot), c.start);
         build_panel();
-        load(std::string(c.keys) + "<Enter>");
+        load_keys(std::string(c.keys) + "<Enter>");
         get_draw_equations(c.slot, equations(c.slot));
         EXPECT_STREQ(equations(c.slot), c.text);
         picture typed = shown_screen();
@@ -224,7 +210,7 @@ TEST_F(Panel, EditingContinuesTheTextInTheSlotColour) {
 // changes nothing else.
 int choose(const std::string& keys, int closes_on) {
     picture before = shown_screen();
-    load(keys);
+    load_keys(keys);
     int got = select_equations();
     picture after = shown_screen();
     int last = closes_on;
@@ -265,7 +251,7 @@ TEST_F(Panel, ChooserMovesWrapsAndRemembers) {
     }
     headless_clear_tones();
     EXPECT_EQ(choose(up + "<Enter>", 0), 0);
-    EXPECT_EQ(tones(), std::vector<tone>(start, move));
+    EXPECT_EQ(recorded_tones(), std::vector<tone>(start, move));
 
     struct {
         const char* keys;
@@ -286,7 +272,7 @@ TEST_F(Panel, ChooserMovesWrapsAndRemembers) {
         SCOPED_TRACE(s.keys);
         headless_clear_tones();
         EXPECT_EQ(choose(s.keys, s.closes_on), s.result);
-        EXPECT_EQ(tones(), std::vector<tone>(s.moves, move));
+        EXPECT_EQ(recorded_tones(), std::vector<tone>(s.moves, move));
     }
 }
 
@@ -300,7 +286,7 @@ TEST_F(Panel, ChooserBlinksBrightThenDark) {
         SCOPED_TRACE(c.at_ms);
         build_panel();
         headless_set_settle(c.at_ms);
-        load("");
+        load_keys("");
         EXPECT_THROW(select_equations(), headless_script_end);
         headless_set_settle(500);
         picture p = shown_screen();

@@ -19,28 +19,9 @@
 
 namespace {
 
-// "" when a and b agree in the rectangle, else where and how they differ.
-std::string region_diff(const picture& a, const picture& b, int left, int top, int right,
-                        int bottom) {
-    int count = 0;
-    std::string first;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            if (at(a, x, y) != at(b, x, y)) {
-                if (count++ == 0) {
-                    first = "(" + std::to_string(x) + "," + std::to_string(y) +
-                            "): " + std::to_string(at(a, x, y)) + " vs " +
-                            std::to_string(at(b, x, y));
-                }
-            }
-        }
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ, first at " + first;
-}
-
+// The keys, with the end of the script ending the run.
 void load(const char* keys) {
-    char err[200] = "";
-    ASSERT_TRUE(headless_load_script(keys, err, sizeof err)) << err;
+    load_keys(keys);
     headless_throw_at_end(true);
 }
 
@@ -125,11 +106,11 @@ TEST(Roots, EachEquationShowsItsRootsOrWhyThereAreNone) {
         EXPECT_THROW(root_procedure(), headless_script_end) << c.text;
         __lsan_enable();
         picture got = shown_screen();
-        EXPECT_EQ(region_diff(got, inside_reference(c.dialog, 14, 6), inner_left, inner_top,
-                              inner_right, inner_bottom),
+        EXPECT_EQ(picture_diff(got, inside_reference(c.dialog, 14, 6), inner_left, inner_top,
+                               inner_right, inner_bottom),
                   "")
             << '"' << c.text << '"';
-        EXPECT_EQ(region_diff(got, status_reference(c.status), 0, status_top, 639, status_bottom),
+        EXPECT_EQ(picture_diff(got, status_reference(c.status), 0, status_top, 639, status_bottom),
                   "")
             << '"' << c.text << '"';
     }
@@ -153,7 +134,7 @@ TEST(Roots, EscInTheChooserEndsTheCommandWithoutADialog) {
     root_procedure();
     picture got = shown_screen();
     EXPECT_EQ(count_colour(got, 200, 200, 450, 230, 0), 251 * 31);
-    EXPECT_EQ(region_diff(
+    EXPECT_EQ(picture_diff(
                   got, status_reference("Select an equation, then press ENTER to see its Root(s)"),
                   0, status_top, 639, status_bottom),
               "");
@@ -180,8 +161,8 @@ TEST(Roots, DialogTakesTheSlotsColoursAndCentresItsText) {
         EXPECT_EQ(count_colour(got, 210, 200, 441, 200, c.bright), 0);
         EXPECT_EQ(count_colour(got, 210, 204, 441, 204, c.bright), 0);
         // "x = 5" is 40 pixels wide: it starts at 325 - 20 = 305.
-        EXPECT_EQ(region_diff(got, inside_reference("x = 5", c.bright, c.dark), inner_left,
-                              inner_top, inner_right, inner_bottom),
+        EXPECT_EQ(picture_diff(got, inside_reference("x = 5", c.bright, c.dark), inner_left,
+                               inner_top, inner_right, inner_bottom),
                   "");
     }
 }
@@ -225,7 +206,7 @@ TEST(Roots, AnyKeyClosesTheDialogAndLeavesNoPixelOfIt) {
         busy_screen();
         load(c.key);
         draw_roots(get_roots(get_values(c.text)), c.slot);
-        EXPECT_EQ(region_diff(shown_screen(), want, 0, 0, 639, 479), "") << c.text << c.key;
+        EXPECT_EQ(picture_diff(shown_screen(), want), "") << c.text << c.key;
     }
 }
 
@@ -249,11 +230,11 @@ TEST(Roots, WithoutMemoryForTheSaveTheProgramEndsWithStatus1) {
 TEST(Roots, TheMenusRootsShowsTheChosenSlotsRoots) {
     replay_run r = run_replay("<Enter><Down><Enter>x2-4<Enter><Right><Enter><Enter>");
     ASSERT_EQ(r.status, 100) << r.err;
-    EXPECT_EQ(region_diff(r.screen, inside_reference("x = 2 or x = -2", 13, 5), inner_left,
-                          inner_top, inner_right, inner_bottom),
+    EXPECT_EQ(picture_diff(r.screen, inside_reference("x = 2 or x = -2", 13, 5), inner_left,
+                           inner_top, inner_right, inner_bottom),
               "");
     picture status = status_reference(two);
-    EXPECT_EQ(region_diff(r.screen, status, 0, status_top, 639, status_bottom), "");
+    EXPECT_EQ(picture_diff(r.screen, status, 0, status_top, 639, status_bottom), "");
 }
 
 } // namespace

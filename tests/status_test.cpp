@@ -15,17 +15,6 @@ bool on_rect(int x, int y, int l, int t, int r, int b) {
     return in && (x == l || x == r || y == t || y == b);
 }
 
-// The bottom quarter of the screen as a picture region, for exact compares.
-int mismatches(const picture& a, const picture& b, int top = 400) {
-    int n = 0;
-    for (int y = top; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            n += at(a, x, y) != at(b, x, y);
-        }
-    }
-    return n;
-}
-
 picture bar_with(const char* message) {
     open_screen();
     quick_help_draw();
@@ -90,7 +79,7 @@ TEST(StatusBar, ShowsOnlyTheLatestMessage) {
             quick_help_draw();
         }
         quick_help(c.second);
-        EXPECT_EQ(mismatches(shown_screen(), want), 0) << c.name;
+        EXPECT_EQ(picture_diff(shown_screen(), want, 0, 400), "") << c.name;
     }
 }
 

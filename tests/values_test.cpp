@@ -32,9 +32,9 @@ const char* const chooser_hint =
 
 using rows = std::vector<std::pair<std::string, std::string>>;
 
-void load_keys(const std::string& keys) {
-    char err[200];
-    ASSERT_TRUE(headless_load_script(keys.c_str(), err, sizeof err)) << err;
+// The keys, with the end of the script ending the run.
+void load(const std::string& keys) {
+    load_keys(keys);
     headless_throw_at_end(true);
 }
 
@@ -43,7 +43,7 @@ void load_keys(const std::string& keys) {
 picture run_list(values v, int k, const std::string& keys) {
     open_screen();
     const box area = print_values_draw(dialog, k);
-    load_keys(keys);
+    load(keys);
     print_values(area, v, k);
     return shown_screen();
 }
@@ -63,21 +63,9 @@ picture expected_list(int k, const rows& r) {
     return shown_screen();
 }
 
-// "" when the rectangles are equal, else the first pixel that differs.
-std::string diff(const picture& a, const picture& b, int l, int t, int r, int bt) {
-    for (int y = t; y <= bt; ++y) {
-        for (int x = l; x <= r; ++x) {
-            if (at(a, x, y) != at(b, x, y)) {
-                return "(" + std::to_string(x) + "," + std::to_string(y) + ") is " +
-                       std::to_string(at(a, x, y)) + ", expected " + std::to_string(at(b, x, y));
-            }
-        }
-    }
-    return "";
-}
-
+// The dialog's rectangle compared.
 std::string dialog_diff(const picture& a, const picture& b) {
-    return diff(a, b, 200, 200, 400, 350);
+    return picture_diff(a, b, 200, 200, 400, 350);
 }
 
 std::string g4(double v) {
@@ -309,13 +297,13 @@ TEST_F(Values, OrdinaryKeysCloseAndOnlyUpAndDownScroll) {
 TEST_F(Values, ListShowsTheScrollingHint) {
     quick_help_draw();
     const box area = print_values_draw(dialog, 0);
-    load_keys("q");
+    load("q");
     print_values(area, x2, 0);
     const picture got = shown_screen();
     open_screen();
     quick_help_draw();
     quick_help(scroll_hint);
-    EXPECT_EQ(diff(got, shown_screen(), 9, 429, 631, 451), "");
+    EXPECT_EQ(picture_diff(got, shown_screen(), 9, 429, 631, 451), "");
 }
 
 // A busy screen under and around the dialog, with the status bar.
@@ -334,7 +322,7 @@ TEST_F(Values, CommandRestoresTheScreenAndLeavesTheScrollingHint) {
     std::strcpy(equations(0), "x2");
     draw_busy_screen();
     const picture before = shown_screen();
-    load_keys("<Enter><Down><Down><Up><Down>q");
+    load("<Enter><Down><Down><Up><Down>q");
     print_values_procedure();
     const picture after = shown_screen();
     EXPECT_EQ(dialog_diff(after, before), "");
@@ -342,13 +330,13 @@ TEST_F(Values, CommandRestoresTheScreenAndLeavesTheScrollingHint) {
     open_screen();
     quick_help_draw();
     quick_help(scroll_hint);
-    EXPECT_EQ(diff(after, shown_screen(), 9, 429, 631, 451), "");
+    EXPECT_EQ(picture_diff(after, shown_screen(), 9, 429, 631, 451), "");
 }
 
 TEST_F(Values, EscInTheChooserDrawsNothing) {
     draw_busy_screen();
     const picture before = shown_screen();
-    load_keys("<Esc>");
+    load("<Esc>");
     print_values_procedure();
     const picture after = shown_screen();
     EXPECT_EQ(dialog_diff(after, before), "");
@@ -356,7 +344,7 @@ TEST_F(Values, EscInTheChooserDrawsNothing) {
     open_screen();
     quick_help_draw();
     quick_help(chooser_hint);
-    EXPECT_EQ(diff(after, shown_screen(), 9, 429, 631, 451), "");
+    EXPECT_EQ(picture_diff(after, shown_screen(), 9, 429, 631, 451), "");
 }
 
 TEST_F(Values, NoMemoryForTheScrollBufferEndsWithStatusZero) {
@@ -366,7 +354,7 @@ TEST_F(Values, NoMemoryForTheScrollBufferEndsWithStatusZero) {
             open_screen();
             const box area = print_values_draw(dialog, 0);
             headless_set_fail_alloc(true);
-            load_keys("q");
+            load("q");
             print_values(area, x2, 0);
             std::exit(7);
         },

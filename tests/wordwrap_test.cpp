@@ -6,25 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "help/wordwrap.h"
-#include "platform/device.h"
 #include "platform/graphics.h"
 #include "support/harness.h"
 
 namespace {
-
-// "" when both pictures are equal, else the first differing pixel.
-std::string first_difference(const picture& a, const picture& b) {
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            if (at(a, x, y) != at(b, x, y)) {
-                return "(" + std::to_string(x) + ", " + std::to_string(y) +
-                       "): " + std::to_string(at(a, x, y)) + " instead of " +
-                       std::to_string(at(b, x, y));
-            }
-        }
-    }
-    return "";
-}
 
 struct piece {
     std::string text;
@@ -133,7 +118,7 @@ TEST(Wordwrap, DrawsTheExpectedPieces) {
             setcolor(p.colour);
             outtextxy(p.x, p.y, p.text.c_str());
         }
-        EXPECT_EQ(first_difference(drawn, shown_screen()), "");
+        EXPECT_EQ(picture_diff(drawn, shown_screen()), "");
     }
 }
 
@@ -164,14 +149,14 @@ TEST(Wordwrap, FollowsTheCallersFontAndSize) {
     outtextxy(100, 10, "ab ");
     outtextxy(148, 10, "cd ");
     outtextxy(100, 26, "ef ");
-    EXPECT_EQ(first_difference(drawn, shown_screen()), "");
+    EXPECT_EQ(picture_diff(drawn, shown_screen()), "");
 }
 
 TEST(Stars, ZeroDrawsNothing) {
     open_screen();
     picture blank = shown_screen();
     stars(0);
-    EXPECT_EQ(first_difference(shown_screen(), blank), "");
+    EXPECT_EQ(picture_diff(shown_screen(), blank), "");
 }
 
 TEST(Stars, StayOffTheLastColumnAndRowAndWhite) {
@@ -203,11 +188,11 @@ TEST(Stars, SuccessiveCallsContinueOneSequence) {
     std::srand(1);
     stars(500);
     picture in_one_call = shown_screen();
-    EXPECT_EQ(first_difference(in_two_calls, in_one_call), "");
+    EXPECT_EQ(picture_diff(in_two_calls, in_one_call), "");
 
     open_screen();
     stars(500);
-    EXPECT_NE(first_difference(shown_screen(), in_one_call), "") << "the next field is new";
+    EXPECT_NE(picture_diff(shown_screen(), in_one_call), "") << "the next field is new";
 }
 
 } // namespace

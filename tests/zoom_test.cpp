@@ -23,29 +23,6 @@ constexpr box preview{{250.0f, 210.0f}, {300.0f, 260.0f}};
 const char* const hint =
     "Use Up/Down Arrow Keys to zoom In/Out. ESC to cancel, ENTER to apply change.";
 
-// "" when a and b agree in the rectangle, else where and how they differ.
-std::string region_diff(const picture& a, const picture& b, int left, int top, int right,
-                        int bottom) {
-    int count = 0;
-    std::string first;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            if (at(a, x, y) != at(b, x, y)) {
-                if (count++ == 0) {
-                    first = "(" + std::to_string(x) + "," + std::to_string(y) +
-                            "): " + std::to_string(at(a, x, y)) + " vs " +
-                            std::to_string(at(b, x, y));
-                }
-            }
-        }
-    }
-    return count == 0 ? "" : std::to_string(count) + " pixels differ, first at " + first;
-}
-
-std::string screen_diff(const picture& a, const picture& b) {
-    return region_diff(a, b, 0, 0, 639, 479);
-}
-
 // A busy screen: a colour pattern everywhere, the status bar, and slot 0's
 // curve on the grid at zoom 20.
 void busy_screen() {
@@ -61,9 +38,9 @@ void busy_screen() {
     graph_all(mid, 20);
 }
 
+// The keys, with the end of the script ending the run.
 void load(const char* keys) {
-    char err[200] = "";
-    ASSERT_TRUE(headless_load_script(keys, err, sizeof err)) << err;
+    load_keys(keys);
     headless_throw_at_end(true);
 }
 
@@ -109,7 +86,7 @@ TEST(Zoom, LabelNamesTheUnitsAcrossTheGridAndMovesByTheNumbersWidth) {
         image_free(saved);
         picture want = label_reference(c.label, c.x);
         ASSERT_GT(count_colour(want, label_left, label_top, label_right, label_bottom, 1), 0);
-        EXPECT_EQ(region_diff(got, want, label_left, label_top, label_right, label_bottom), "")
+        EXPECT_EQ(picture_diff(got, want, label_left, label_top, label_right, label_bottom), "")
             << c.label;
     }
 }
@@ -123,8 +100,8 @@ TEST(Zoom, EachLabelPaintsOutTheOneBefore) {
     }
     picture got = shown_screen();
     image_free(saved);
-    EXPECT_EQ(region_diff(got, label_reference("GRID 18x18 UNITS", 214), label_left, label_top,
-                          label_right, label_bottom),
+    EXPECT_EQ(picture_diff(got, label_reference("GRID 18x18 UNITS", 214), label_left, label_top,
+                           label_right, label_bottom),
               "");
 }
 
@@ -190,8 +167,8 @@ TEST(Zoom, AfterSteppingTheDialogShowsOnlyTheNewLabelAndPreview) {
     for (const auto& c : cases) {
         open_screen();
         picture got = open_dialog_after(c.keys, 20);
-        EXPECT_EQ(region_diff(got, label_reference(c.label, c.x), label_left, label_top,
-                              label_right, label_bottom),
+        EXPECT_EQ(picture_diff(got, label_reference(c.label, c.x), label_left, label_top,
+                               label_right, label_bottom),
                   "")
             << c.keys;
         open_screen();
@@ -199,7 +176,7 @@ TEST(Zoom, AfterSteppingTheDialogShowsOnlyTheNewLabelAndPreview) {
         zoom_sample(c.zoom, preview);
         picture want = shown_screen();
         image_free(saved);
-        EXPECT_EQ(region_diff(got, want, 250, 210, 300, 260), "") << c.keys;
+        EXPECT_EQ(picture_diff(got, want, 250, 210, 300, 260), "") << c.keys;
     }
 }
 
@@ -238,7 +215,7 @@ TEST(Zoom, ClosingRestoresTheScreenAndANewZoomReplotsTheGraph) {
             draw_grid(mid, float(c.zoom));
             graph_all(mid, c.zoom);
         }
-        EXPECT_EQ(screen_diff(got, shown_screen()), "") << c.keys;
+        EXPECT_EQ(picture_diff(got, shown_screen()), "") << c.keys;
     }
 }
 
@@ -272,11 +249,11 @@ TEST(Zoom, TheMenuKeepsTheAppliedZoom) {
         ASSERT_EQ(r->status, 100) << r->err;
     }
     // Graph All after the zoom draws the curve again where it already is.
-    EXPECT_EQ(region_diff(applied.screen, graphed.screen, 255, 25, 625, 395), "");
-    EXPECT_NE(region_diff(applied.screen, unzoomed.screen, 255, 25, 625, 395), "");
+    EXPECT_EQ(picture_diff(applied.screen, graphed.screen, 255, 25, 625, 395), "");
+    EXPECT_NE(picture_diff(applied.screen, unzoomed.screen, 255, 25, 625, 395), "");
     // Opened again, the dialog starts at 30.
-    EXPECT_EQ(region_diff(reopened.screen, label_reference("GRID 12x12 UNITS", 214), label_left,
-                          label_top, label_right, label_bottom),
+    EXPECT_EQ(picture_diff(reopened.screen, label_reference("GRID 12x12 UNITS", 214), label_left,
+                           label_top, label_right, label_bottom),
               "");
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 
@@ -151,6 +152,22 @@ picture shown_screen() {
     return p;
 }
 
+void load_keys(const std::string& script) {
+    char err[256] = "";
+    if (!headless_load_script(script.c_str(), err, sizeof err)) {
+        ADD_FAILURE() << err;
+    }
+}
+
+std::vector<tone> recorded_tones() {
+    std::vector<tone> tones;
+    for (int i = 0; i < headless_tone_count(); ++i) {
+        const headless_tone h = headless_tone_at(i);
+        tones.push_back({h.hz, h.ms});
+    }
+    return tones;
+}
+
 replay_run run_replay(const std::string& keys, const replay_options& options) {
     replay_run run;
     std::string tmp = make_temp_dir();
@@ -200,6 +217,26 @@ int at(const picture& p, int x, int y) {
         return -1;
     }
     return p[static_cast<size_t>(y) * SCREEN_WIDTH + x];
+}
+
+std::string picture_diff(const picture& a, const picture& b, int left, int top, int right,
+                         int bottom) {
+    const size_t full = static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT);
+    if (a.size() != full || b.size() != full) {
+        return "pictures of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+               " pixels, a screen has " + std::to_string(full);
+    }
+    int count = 0;
+    std::string first;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (at(a, x, y) != at(b, x, y) && count++ == 0) {
+                first = "(" + std::to_string(x) + "," + std::to_string(y) +
+                        "): " + std::to_string(at(a, x, y)) + " vs " + std::to_string(at(b, x, y));
+            }
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ, first at " + first;
 }
 
 int count_colour(const picture& p, int left, int top, int right, int bottom, int c) {

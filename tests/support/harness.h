@@ -22,6 +22,11 @@ struct tone {
 void open_screen();
 // The current screen as shown.
 picture shown_screen();
+// Loads a key script into the headless device; a bad script fails the
+// current test with the device's message.
+void load_keys(const std::string& script);
+// The tones the headless device has recorded, in the order they were sounded.
+std::vector<tone> recorded_tones();
 
 // --- replay tool ---
 
@@ -35,10 +40,10 @@ struct replay_options {
 };
 
 struct replay_run {
-    int status = -1;       // exit status (128 + signal when killed)
-    std::string out;       // standard output
-    std::string err;       // standard error
-    picture screen;        // the --dump picture (empty when none was written)
+    int status = -1; // exit status (128 + signal when killed)
+    std::string out; // standard output
+    std::string err; // standard error
+    picture screen;  // the --dump picture (empty when none was written)
     std::vector<tone> tones;
 };
 
@@ -47,6 +52,11 @@ replay_run run_replay(const std::string& keys, const replay_options& options = {
 // --- pictures ---
 
 int at(const picture& p, int x, int y);
+// "" when a and b agree in the rectangle (both corners included; the whole
+// screen by default), else how many pixels differ and the first of them with
+// both colours. Pictures of different sizes or empty ones are reported too.
+std::string picture_diff(const picture& a, const picture& b, int left = 0, int top = 0,
+                         int right = 639, int bottom = 479);
 // Pixels of colour c in the rectangle (both corners included).
 int count_colour(const picture& p, int left, int top, int right, int bottom, int c);
 // Writes the picture as a PNG in the standard palette, to look at.
