@@ -213,16 +213,15 @@ TEST(Speaker, BeepsAreSquareWavesOfTheirPitchAndLengthWithoutClicks) {
     EXPECT_EQ(sounds.size(), tones.size());
     for (size_t i = 0; i < sounds.size() && i < tones.size(); ++i) {
         tone_measure m = measure(sounds[i].samples);
-                m.ms, m.rise_ms, m.fall_ms, m.first_step, m.last_step, m.square);
-                SCOPED_TRACE(std::to_string(tones[i].hz) + " Hz");
-                EXPECT_NEAR(m.hz, tones[i].hz, tones[i].hz * 0.01);
-                EXPECT_NEAR(m.ms, tones[i].ms, 2.0);
-                EXPECT_TRUE(m.square);
-                // Ramps of about 2 ms at both ends, starting and ending near silence.
-                EXPECT_NEAR(m.rise_ms, 2.0, 0.5);
-                EXPECT_NEAR(m.fall_ms, 2.0, 0.5);
-                EXPECT_LT(m.first_step, 0.1);
-                EXPECT_LT(m.last_step, 0.1);
+        SCOPED_TRACE(std::to_string(tones[i].hz) + " Hz");
+        EXPECT_NEAR(m.hz, tones[i].hz, tones[i].hz * 0.01);
+        EXPECT_NEAR(m.ms, tones[i].ms, 2.0);
+        EXPECT_TRUE(m.square);
+        // Ramps of about 2 ms at both ends, starting and ending near silence.
+        EXPECT_NEAR(m.rise_ms, 2.0, 0.5);
+        EXPECT_NEAR(m.fall_ms, 2.0, 0.5);
+        EXPECT_LT(m.first_step, 0.1);
+        EXPECT_LT(m.last_step, 0.1);
     }
     fs::remove_all(dir);
 }
