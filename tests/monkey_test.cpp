@@ -1,0 +1,575 @@
+// A long, seeded stream of random keys through the whole program on the
+// headless device, under the address and undefined-behaviour checkers: no
+// crash, no checker report, no leak, memory flat over the run, and Esc from
+// the main menu ends it with status 0.
+//
+// A small model of the program's screens follows every key byte, so the
+// generator never sends Esc where it would end the program early, brings the
+// program back to the main menu at the end, and predicts every tone. The
+// tones the program sounded must equal the prediction: a model mismatch or an
+// early end fails the run.
+//
+// The suite runs one short and one long stream. A soak, after make test-build:
+//   CURVANA_MONKEY_KEYS=1000000 CURVANA_MONKEY_SEED=7 build-test/tests/monkey_test
+// runs streams of at most 20,000 keys each (the replay tool takes its keys on
+// the command line) until the total is reached, each one checked in full.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long chunk_keys = 20000;
+constexpr long short_keys = 2000;
+// Peak resident memory of a long stream may exceed that of a short one by
+// this much at most. The address checker's allocator itself takes up to
+// about 1 MiB more over the first thousands of keys (allocation sizes seen
+// for the first time); without it the two differ by a few hundred KiB.
+constexpr long rss_tolerance_kib = 2048;
+// One command-line argument may hold at most 32 pages.
+constexpr size_t max_script = 131072;
+
+// One key of the script: its text in the replay tool's syntax and the bytes
+// the program reads for it.
+struct key {
+    std::string token;
+    std::vector<std::uint8_t> bytes;
+};
+
+key named(const char* name, int byte) {
+    return {std::string("<") + name + ">", {static_cast<std::uint8_t>(byte)}};
+}
+key extended(const char* name, int scan) {
+    return {std::string("<") + name + ">", {0, static_cast<std::uint8_t>(scan)}};
+}
+key byte_key(int b) {
+    if (b == '<') {
+        return {"<lt>", {'<'}};
+    }
+    if (b > ' ' && b < 127) {
+        return {std::string(1, static_cast<char>(b)), {static_cast<std::uint8_t>(b)}};
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "<0x%02X>", b);
+    return {text, {static_cast<std::uint8_t>(b)}};
+}
+
+const key up = extended("Up", 72), down = extended("Down", 80), left = extended("Left", 75),
+          right = extended("Right", 77), f1 = extended("F1", 59), f5 = extended("F5", 63);
+const key enter = named("Enter", 13), esc = named("Esc", 27), bksp = named("Bksp", 8);
+
+// Extended keys with no meaning on most screens.
+const std::vector<key> other_extended = {
+    extended("Home", 71), extended("End", 79), extended("PgUp", 73), extended("PgDn", 81),
+    extended("Ins", 82),  extended("Del", 83), extended("F2", 60),   extended("F3", 61),
+    extended("F4", 62),   extended("F6", 64),  extended("F7", 65),   extended("F8", 66),
+    extended("F9", 67),   extended("F10", 68), extended("F11", 133), extended("F12", 134)};
+
+// The program's screens, as far as keys and tones go.
+struct model {
+    enum screen { menu, chooser, entry, zoom, roots, values, help, topic };
+    enum command { new_graph, roots_command, values_command };
+    screen at = menu;
+    command purpose = new_graph;
+    bool pending = false; // a 0 was read; its second byte comes next
+    bool ended = false;   // Esc in the main menu
+    int row = 0, col = 0; // the menu's selected cell
+    int slot = 0;         // the chooser's remembered slot
+    std::array<std::string, 6> text;
+    std::vector<tone>* tones = nullptr; // where predicted tones go, if anywhere
+
+    void feed(std::uint8_t b) {
+        switch (at) {
+        case menu:
+            if (pending) {
+                pending = false;
+                menu_scan(b);
+            } else if (b == 27) {
+                ended = true;
+            } else if (b == 13) {
+                dispatch();
+            } else if (b == 0) {
+                pending = true;
+            }
+            break;
+        case chooser:
+            if (pending) {
+                pending = false;
+                if (b == 0x48 || b == 0x50) {
+                    slot = (slot + (b == 0x48 ? 5 : 1)) % 6;
+                    sound(800, 10);
+                }
+            } else if (b == 13) {
+                at = purpose == new_graph ? entry : purpose == roots_command ? roots : values;
+            } else if (b == 27) {
+                at = menu;
+            } else if (b == 0) {
+                pending = true;
+            }
+            break;
+        case entry:
+            // Every byte on its own: an extended key is two refused bytes.
+            if (b == 8) {
+                if (!text[slot].empty()) {
+                    text[slot].pop_back();
+                }
+            } else if (b == 13) {
+                at = menu;
+            } else if (admitted(b) && text[slot].size() < 13) {
+                text[slot] += static_cast<char>(b);
+            } else {
+                sound(600, 50);
+            }
+            break;
+        case zoom:
+            // The byte after a 0 is compared as it is.
+            if (!pending && b == 0) {
+                pending = true;
+                break;
+            }
+            pending = false;
+            if (b == 13 || b == 27) {
+                at = menu;
+            }
+            break;
+        case roots:
+            // A single read: an extended key's second byte reaches the menu.
+            at = menu;
+            break;
+        case values:
+            if (pending) {
+                pending = false;
+            } else if (b == 0) {
+                pending = true;
+            } else {
+                at = menu;
+            }
+            break;
+        case help:
+            // A whole key is read; only the digits 1 to 4 open a topic, any
+            // other key leaves the help and the screen is rebuilt.
+            if (pending) {
+                pending = false;
+                at = menu;
+            } else if (b == 0) {
+                pending = true;
+            } else {
+                at = b >= '1' && b <= '4' ? topic : menu;
+            }
+            break;
+        case topic:
+            if (!pending && b == 0) {
+                pending = true;
+            } else {
+                pending = false;
+                at = help;
+            }
+            break;
+        }
+    }
+
+    void feed(const key& k) {
+        for (std::uint8_t b : k.bytes) {
+            feed(b);
+        }
+    }
+
+    void sound(unsigned hz, unsigned ms) {
+        if (tones) {
+            tones->push_back({hz, ms});
+        }
+    }
+
+    static bool admitted(std::uint8_t b) {
+        return (b >= '0' && b <= '9') || b == 'x' || b == '-' || b == '+' || b == '.';
+    }
+
+    void menu_scan(std::uint8_t scan) {
+        if (scan == 63) {
+            return; // F5: the screen is rebuilt, the cell kept
+        }
+        if (scan == 59) {
+            at = help;
+            return;
+        }
+        int r = row, c = col;
+        r += scan == 80 ? 1 : scan == 72 ? -1 : 0;
+        c += scan == 77 ? 1 : scan == 75 ? -1 : 0;
+        if (r < 0 || r > 2 || c < 0 || c > 1) {
+            return; // off the table: nothing at all
+        }
+        row = r;
+        col = c;
+        sound(750, 50); // a move, or any other extended key
+    }
+
+    void dispatch() {
+        static const int commands[2][3] = {{new_graph, -1, -1},
+                                           {roots_command, -2, values_command}};
+        int c = commands[col][row];
+        if (c == -2) {
+            at = zoom;
+        } else if (c >= 0) {
+            at = chooser;
+            purpose = static_cast<command>(c);
+        }
+        // Graph All and Clear Graph run to completion without keys.
+    }
+};
+
+// Draws keys weighted by what the current screen uses.
+struct generator {
+    std::mt19937_64 rng;
+
+    explicit generator(std::uint64_t seed) : rng(seed) {}
+
+    int below(int n) {
+        return static_cast<int>(rng() % static_cast<std::uint64_t>(n));
+    }
+    const key& pick(const std::vector<key>& keys) {
+        return keys[static_cast<size_t>(below(static_cast<int>(keys.size())))];
+    }
+
+    // Any key at all: named, extended, printable or a raw byte.
+    key anything() {
+        switch (below(6)) {
+        case 0:
+            return pick({enter, esc, bksp, named("Tab", 9), named("Space", 32)});
+        case 1:
+            return pick({up, down, left, right, f1, f5});
+        case 2:
+            return pick(other_extended);
+        case 3:
+        case 4:
+            return byte_key(33 + below(94));
+        default:
+            return byte_key(below(256));
+        }
+    }
+
+    key digit_or_sign() {
+        static const std::string chars = "0123456789x+-.";
+        return byte_key(chars[static_cast<size_t>(below(static_cast<int>(chars.size())))]);
+    }
+
+    // r is a percentage: each screen gives its keys shares of it.
+    key next(const model& m) {
+        int r = below(100);
+        switch (m.at) {
+        case model::menu:
+            if (r < 50) {
+                return pick({up, down, left, right});
+            }
+            if (r < 72) {
+                return enter;
+            }
+            if (r < 74) {
+                return f1;
+            }
+            if (r < 76) {
+                return f5;
+            }
+            if (r < 82) {
+                return pick(other_extended);
+            }
+            return anything();
+        case model::chooser:
+            if (r < 50) {
+                return pick({up, down});
+            }
+            if (r < 78) {
+                return enter;
+            }
+            if (r < 86) {
+                return esc;
+            }
+            return anything();
+        case model::entry:
+            if (r < 55) {
+                return digit_or_sign();
+            }
+            if (r < 68) {
+                return bksp;
+            }
+            if (r < 76) {
+                return enter;
+            }
+            if (r < 79) {
+                return esc;
+            }
+            return anything();
+        case model::zoom:
+            if (r < 55) {
+                return pick({up, down, byte_key('+'), byte_key('-'), byte_key('H'), byte_key('P')});
+            }
+            if (r < 70) {
+                return enter;
+            }
+            if (r < 80) {
+                return esc;
+            }
+            return anything();
+        case model::values:
+            if (r < 65) {
+                return pick({up, down});
+            }
+            if (r < 72) {
+                return pick({left, right, f1, f5});
+            }
+            return anything();
+        case model::help:
+            if (r < 50) {
+                return byte_key('1' + below(4));
+            }
+            if (r < 65) {
+                return esc;
+            }
+            return anything();
+        case model::roots:
+        case model::topic:
+            return anything();
+        }
+        return anything();
+    }
+};
+
+// A key that takes the program one step back towards the main menu.
+key closing_key(const model& m) {
+    if (m.pending) {
+        return byte_key('a'); // the second byte of the key begun
+    }
+    switch (m.at) {
+    case model::chooser:
+    case model::zoom:
+    case model::help:
+        return esc;
+    case model::entry:
+        return enter;
+    default:
+        return byte_key('a');
+    }
+}
+
+struct stream {
+    std::string script;
+    std::vector<tone> tones;
+};
+
+// n random keys, then back to the main menu, `pad` keys that the menu
+// ignores, and Esc.
+stream make_stream(std::uint64_t seed, long n, long pad) {
+    generator g(seed);
+    stream s;
+    model m;
+    m.tones = &s.tones;
+    auto add = [&](const key& k) {
+        m.feed(k);
+        s.script += k.token;
+    };
+    for (long i = 0; i < n; ++i) {
+        for (;;) {
+            key k = g.next(m);
+            model trial = m;
+            trial.tones = nullptr;
+            trial.feed(k);
+            if (!trial.ended) {
+                add(k);
+                break;
+            }
+        }
+    }
+    while (m.at != model::menu || m.pending) {
+        add(closing_key(m));
+    }
+    for (long i = 0; i < pad; ++i) {
+        add(byte_key('q'));
+    }
+    add(esc);
+    return s;
+}
+
+struct outcome {
+    int status = -1;
+    long peak_kib = -1;
+    std::string out, err;
+    std::vector<tone> tones;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The VmHWM of a running process in KiB, -1 once it has ended.
+long peak_resident_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// Runs the replay tool on the script in a fresh folder (the help files are
+// found beside the tool), with the checkers set to report leaks and to keep
+// no freed memory back, so that the peak resident memory is the program's.
+outcome run(const std::string& script) {
+    outcome o;
+    std::string dir = make_temp_dir();
+    std::string tones = dir + "/tones.txt", out = dir + "/out.txt", err = dir + "/err.txt";
+    std::string asan = "quarantine_size_mb=0:detect_leaks=1";
+    if (const char* old = std::getenv("ASAN_OPTIONS")) {
+        asan = std::string(old) + ":" + asan;
+    }
+    std::vector<std::string> args = {CURVANA_REPLAY, "--keys", script, "--tones", tones};
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    // Closed by the exec: from then on the child is the program.
+    int exec_pipe[2];
+    if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
+        return o;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(exec_pipe[0]);
+        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fo < 0 || fe < 0 || chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(fo, 1);
+        dup2(fe, 2);
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(exec_pipe[1]);
+    if (pid < 0) {
+        close(exec_pipe[0]);
+        return o;
+    }
+    char ignored;
+    while (read(exec_pipe[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    close(exec_pipe[0]);
+    // The peak resident memory of the running program: its VmHWM, which
+    // starts afresh at exec. The child's rusage would not do: it keeps the
+    // peak of the forked copy of this test process from before the exec,
+    // and so is read only once the exec has closed the pipe.
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) {
+            break;
+        }
+        o.peak_kib = std::max(o.peak_kib, peak_resident_kib(pid));
+        usleep(2000);
+    }
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    o.out = read_file(out);
+    o.err = read_file(err);
+    std::string text = read_file(tones);
+    unsigned hz = 0, ms = 0;
+    int used = 0;
+    for (const char* p = text.c_str(); std::sscanf(p, "%u %u%n", &hz, &ms, &used) == 2; p += used) {
+        o.tones.push_back({hz, ms});
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return o;
+}
+
+// The first place where the tones part, for the failure message.
+std::string tone_mismatch(const std::vector<tone>& want, const std::vector<tone>& got) {
+    size_t i = 0;
+    while (i < want.size() && i < got.size() && want[i] == got[i]) {
+        ++i;
+    }
+    if (i == want.size() && i == got.size()) {
+        return "";
+    }
+    auto show = [&](const std::vector<tone>& t) {
+        return i < t.size() ? std::to_string(t[i].hz) + " " + std::to_string(t[i].ms)
+                            : std::string("none");
+    };
+    return "tone " + std::to_string(i) + " of " + std::to_string(want.size()) + " predicted, " +
+           std::to_string(got.size()) + " sounded: predicted " + show(want) + ", sounded " +
+           show(got);
+}
+
+// Checks one stream in full; returns its peak resident memory.
+long check_stream(std::uint64_t seed, long n, long pad = 0) {
+    stream s = make_stream(seed, n, pad);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(n) + " keys");
+    EXPECT_LT(s.script.size(), max_script) << "the script no longer fits in one argument";
+    outcome o = run(s.script);
+    std::string why = tone_mismatch(s.tones, o.tones);
+    bool ok = o.status == 0 && o.out.empty() && why.empty() &&
+              o.err.find("ERROR: AddressSanitizer") == std::string::npos &&
+              o.err.find("LeakSanitizer") == std::string::npos &&
+              o.err.find("runtime error") == std::string::npos;
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(o.err.find("ERROR: AddressSanitizer"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("LeakSanitizer"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("runtime error"), std::string::npos) << o.err;
+    if (!ok) {
+        // Keep the keys, to replay them by hand.
+        std::string path = make_temp_dir() + "/monkey.keys";
+        std::ofstream(path) << s.script;
+        ADD_FAILURE() << "keys kept in " << path << "; replay them with\n  " CURVANA_REPLAY
+                      << " --keys \"$(cat " << path << ")\" --tones tones.txt";
+    }
+    return o.peak_kib;
+}
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+}
+
+TEST(Monkey, RandomKeysThroughEveryScreenEndCleanlyWithFlatMemory) {
+    const std::uint64_t seed = env_number("CURVANA_MONKEY_SEED", 1);
+    const long total = static_cast<long>(env_number("CURVANA_MONKEY_KEYS", chunk_keys));
+
+    // The short stream is padded to the long one's length with keys that the
+    // menu ignores, so that both scripts take the same memory in the tool.
+    const long short_peak = check_stream(seed, short_keys, chunk_keys - short_keys);
+    // Stream i of the long run has its own seed, derived from the given one.
+    long done = 0;
+    for (std::uint64_t i = 1; done < total && !HasFailure(); ++i) {
+        const long n = std::min(chunk_keys, total - done);
+        const long peak = check_stream(seed * 1000003 + i, n);
+        EXPECT_LE(peak, short_peak + rss_tolerance_kib)
+            << short_peak << " KiB after " << short_keys << " keys, " << peak << " KiB after " << n;
+        done += n;
+    }
+}
+
+} // namespace
