@@ -3,124 +3,41 @@
 // for the real program in a real window.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/harness.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-// The user the program runs as when the tests run as root, for whom a file
-// without permissions can still be read.
-constexpr uid_t nobody = 65534;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 struct child_run {
     int status = -1; // exit status, 128 + signal when killed
     std::string out, err;
 };
 
-struct launch {
-    std::vector<std::string> args;
-    std::string cwd;
-    std::vector<std::pair<std::string, std::string>> set_env;
-    std::vector<std::string> unset_env;
-    bool as_nobody = false;
-};
-
-// Starts a program with its output and errors going to files in `files`.
-pid_t start(const launch& l, const std::string& files, int keep_fd = -1) {
-    std::vector<char*> argv;
-    for (const auto& a : l.args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::string out = files + "/out.txt", err = files + "/err.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int in = open("/dev/null", O_RDONLY);
-        if (o < 0 || e < 0 || in < 0) {
-            _exit(127);
-        }
-        dup2(o, 1);
-        dup2(e, 2);
-        dup2(in, 0);
-        if (keep_fd >= 0) {
-            fcntl(keep_fd, F_SETFD, 0);
-        }
-        for (const auto& name : l.unset_env) {
-            unsetenv(name.c_str());
-        }
-        for (const auto& [name, value] : l.set_env) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (l.as_nobody &&
-            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
-            _exit(126);
-        }
-        if (!l.cwd.empty() && chdir(l.cwd.c_str()) != 0) {
-            _exit(127);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Waits for a child, killing it past the limit.
-int finish(pid_t pid, std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) {
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-child_run run_to_end(const launch& l, std::chrono::seconds limit = 120s) {
+child_run run_to_end(const std::vector<std::string>& args, const env_change& env,
+                     const std::string& cwd) {
     std::string files = make_temp_dir();
-    chmod(files.c_str(), 0777);
+    child c = start_child(args, env, files + "/out.txt", files + "/err.txt", cwd);
     child_run r;
-    r.status = finish(start(l, files), limit);
-    r.out = read_file(files + "/out.txt");
-    r.err = read_file(files + "/err.txt");
+    r.status = finish_child(c, 120s);
+    r.out = read_whole_file(files + "/out.txt");
+    r.err = read_whole_file(files + "/err.txt");
     fs::remove_all(files);
     return r;
 }
@@ -136,7 +53,7 @@ bool checker_report(const std::string& err) {
 const char* const help_names[4] = {"intro.hlp", "general.hlp", "faq.hlp", "about.hlp"};
 
 std::string shipped(const std::string& name) {
-    return read_file(std::string(CURVANA_SOURCE_DIR) + "/help/" + name);
+    return read_whole_file(std::string(CURVANA_SOURCE_DIR) + "/help/" + name);
 }
 
 // Words, tabs, colour codes and line feeds, `size` characters in all.
@@ -189,11 +106,9 @@ std::string folder_for(const help_case& c, const std::string& name) {
 // Runs the copied replay tool in its own folder, so that no other copy of
 // the help files lies beside it or in the current folder.
 child_run replay_in(const std::string& dir, const std::string& keys, const std::string& dump) {
-    launch l;
-    l.args = {dir + "/curvana-replay", "--keys", keys, "--dump", dump};
-    l.cwd = dir;
-    l.as_nobody = geteuid() == 0;
-    return run_to_end(l);
+    env_change env;
+    env.unprivileged = true;
+    return run_to_end({dir + "/curvana-replay", "--keys", keys, "--dump", dump}, env, dir);
 }
 
 TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
@@ -219,7 +134,7 @@ TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
             EXPECT_EQ(shown.status, 100) << shown.err;
             EXPECT_EQ(shown.out, message);
             EXPECT_FALSE(checker_report(shown.err)) << shown.err;
-            const std::string bytes = read_file(dump);
+            const std::string bytes = read_whole_file(dump);
             const picture p(bytes.begin(), bytes.end());
             ASSERT_EQ(p.size(), static_cast<size_t>(640 * 480));
             EXPECT_GT(count_colour(p, 0, 0, 639, 479, 6), 640 * 480 / 2) << "brown background";
@@ -245,94 +160,36 @@ TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
 
 // --- no audio device ---
 
-bool on_path(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A private X server; returns its display, empty when it did not start.
-std::string start_xvfb(pid_t& server) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        return "";
-    }
-    std::string files = make_temp_dir();
-    launch l;
-    l.args = {"Xvfb",      "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
-              "-nolisten", "tcp"};
-    server = start(l, files, fds[1]);
-    close(fds[1]);
-    std::string number;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) {
-            continue;
-        }
-        char ch;
-        if (read(fds[0], &ch, 1) <= 0 || ch == '\n') {
-            break;
-        }
-        number += ch;
-    }
-    close(fds[0]);
-    fs::remove_all(files);
-    return number.empty() ? "" : ":" + number;
-}
-
 TEST(Failures, WithoutAnAudioDeviceTheRealProgramBeepsSilentlyAndGoesOn) {
     if (!on_path("Xvfb") || !on_path("xdotool")) {
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     }
-    pid_t server = -1;
-    const std::string display = start_xvfb(server);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not report a display";
+    xserver x = start_xvfb();
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not report a display";
 
     const std::string dir = make_temp_dir();
-    launch program;
-    program.args = {CURVANA_PROGRAM};
-    program.cwd = dir;
-    // The X libraries keep memory to the end; leaks are not looked for here.
-    program.set_env = {{"DISPLAY", display},
-                       {"SDL_AUDIODRIVER", "curvana-no-such-driver"},
-                       {"ASAN_OPTIONS", "detect_leaks=0"}};
-    program.unset_env = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    const pid_t pid = start(program, dir);
-
-    launch search;
-    search.args = {"xdotool", "search", "--sync", "--name", "Curvana"};
-    search.set_env = {{"DISPLAY", display}};
-    const std::string found_files = make_temp_dir();
-    finish(start(search, found_files), 60s);
-    const std::string found = read_file(found_files + "/out.txt");
-    const std::string window = found.substr(0, found.find('\n'));
-    fs::remove_all(found_files);
-    EXPECT_FALSE(window.empty()) << "no window: " << read_file(dir + "/err.txt");
+    const env_change env = program_env(x, "curvana-no-such-driver");
+    const std::string out = dir + "/out.txt", err = dir + "/err.txt";
+    child program = start_child({CURVANA_PROGRAM}, env, out, err, dir);
+    const std::string window = find_window(env, dir);
+    EXPECT_FALSE(window.empty()) << "no window: " << read_whole_file(err);
 
     // Each kind of beep: New Graph's chooser moves (800 Hz), the entry refuses
-    // both bytes of an arrow (600 Hz), the menu moves (750 Hz). The window is
-    // still there for every key, and the program still runs after them.
+    // both bytes of an arrow (600 Hz), the menu moves (750 Hz). The program
+    // still runs after them all.
     if (!window.empty()) {
-        launch keys;
-        keys.args = {"xdotool", "key",  "--window", window, "--delay", "100",
-                     "Return",  "Down", "Return",   "Up",   "Return",  "Down"};
-        keys.set_env = {{"DISPLAY", display}};
-        const child_run sent = run_to_end(keys, 60s);
-        EXPECT_EQ(sent.status, 0) << sent.err;
+        send_keys(window, {"--delay", "100", "Return", "Down", "Return", "Up", "Return", "Down"},
+                  env, dir);
         std::this_thread::sleep_for(500ms);
         int ignored = 0;
-        EXPECT_EQ(waitpid(pid, &ignored, WNOHANG), 0) << "the program has ended";
-        // The window is gone before the key is let go: that error is the
-        // program ending, as it should.
-        keys.args = {"xdotool", "key", "--window", window, "Escape"};
-        run_to_end(keys, 60s);
+        EXPECT_EQ(waitpid(program.pid, &ignored, WNOHANG), 0) << "the program has ended";
+        send_keys(window, {"Escape"}, env, dir);
     }
-    const int status = finish(pid, 60s);
-    EXPECT_EQ(status, 0) << read_file(dir + "/err.txt");
-    EXPECT_EQ(read_file(dir + "/out.txt"), "");
-    EXPECT_FALSE(checker_report(read_file(dir + "/err.txt"))) << read_file(dir + "/err.txt");
+    EXPECT_EQ(finish_child(program, 60s), 0) << read_whole_file(err);
+    EXPECT_EQ(read_whole_file(out), "");
+    EXPECT_FALSE(checker_report(read_whole_file(err))) << read_whole_file(err);
 
-    kill(server, SIGTERM);
-    finish(server, 10s);
+    stop_xvfb(x);
     fs::remove_all(dir);
 }
 

@@ -15,7 +15,6 @@
 // the command line) until the total is reached, each one checked in full.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,12 +26,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/harness.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -414,11 +413,6 @@ struct outcome {
     std::vector<tone> tones;
 };
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The VmHWM of a running process in KiB, -1 once it has ended.
 long peak_resident_kib(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -442,58 +436,24 @@ outcome run(const std::string& script) {
     if (const char* old = std::getenv("ASAN_OPTIONS")) {
         asan = std::string(old) + ":" + asan;
     }
-    std::vector<std::string> args = {CURVANA_REPLAY, "--keys", script, "--tones", tones};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    // Closed by the exec: from then on the child is the program.
-    int exec_pipe[2];
-    if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
-        return o;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(exec_pipe[0]);
-        int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fo < 0 || fe < 0 || chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(fo, 1);
-        dup2(fe, 2);
-        setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(exec_pipe[1]);
-    if (pid < 0) {
-        close(exec_pipe[0]);
-        return o;
-    }
-    char ignored;
-    while (read(exec_pipe[0], &ignored, 1) < 0 && errno == EINTR) {
-    }
-    close(exec_pipe[0]);
+    env_change env;
+    env.set = {{"ASAN_OPTIONS", asan}, {"UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1"}};
+    child c = start_child({CURVANA_REPLAY, "--keys", script, "--tones", tones}, env, out, err, dir);
     // The peak resident memory of the running program: its VmHWM, which
-    // starts afresh at exec. The child's rusage would not do: it keeps the
-    // peak of the forked copy of this test process from before the exec,
-    // and so is read only once the exec has closed the pipe.
+    // starts afresh at the exec that start_child waits for.
     int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) {
+    while (c.pid > 0) {
+        pid_t r = waitpid(c.pid, &status, WNOHANG);
+        if (r == c.pid || (r < 0 && errno != EINTR)) {
             break;
         }
-        o.peak_kib = std::max(o.peak_kib, peak_resident_kib(pid));
+        o.peak_kib = std::max(o.peak_kib, peak_resident_kib(c.pid));
         usleep(2000);
     }
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    o.out = read_file(out);
-    o.err = read_file(err);
-    std::string text = read_file(tones);
+    o.out = read_whole_file(out);
+    o.err = read_whole_file(err);
+    std::string text = read_whole_file(tones);
     unsigned hz = 0, ms = 0;
     int used = 0;
     for (const char* p = text.c_str(); std::sscanf(p, "%u %u%n", &hz, &ms, &used) == 2; p += used) {

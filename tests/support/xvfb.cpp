@@ -3,6 +3,7 @@
 #include "support/xvfb.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,9 +47,15 @@ child start_child(const std::vector<std::string>& args, const env_change& env,
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
+    // Closed by the exec: reading it to its end waits for the exec.
+    int exec_pipe[2];
+    if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
+        return {};
+    }
     child c;
     c.pid = fork();
     if (c.pid == 0) {
+        close(exec_pipe[0]);
         int o = open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0) {
@@ -67,12 +74,22 @@ child start_child(const std::vector<std::string>& args, const env_change& env,
         for (const auto& [name, value] : env.set) {
             setenv(name.c_str(), value.c_str(), 1);
         }
+        constexpr uid_t nobody = 65534;
+        if (env.unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+            _exit(126);
+        }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
             _exit(127);
         }
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    close(exec_pipe[1]);
+    char ignored;
+    while (c.pid > 0 && read(exec_pipe[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    close(exec_pipe[0]);
     return c;
 }
 

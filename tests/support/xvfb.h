@@ -18,11 +18,16 @@ struct child {
 struct env_change {
     std::vector<std::pair<std::string, std::string>> set;
     std::vector<std::string> unset;
+    // When the tests run as root, run the child as the user nobody, for whom
+    // file permissions hold.
+    bool unprivileged = false;
 };
 
 // Starts a program with its standard output and error going to files (or
 // /dev/null), in folder cwd (empty: here), with the environment changed;
-// keep_fd stays open in the child.
+// keep_fd stays open in the child. Returns once the child runs the program
+// (or has failed to), so that what is read of it from then on is the
+// program's own.
 child start_child(const std::vector<std::string>& args, const env_change& env,
                   const std::string& out, const std::string& err, const std::string& cwd = "",
                   int keep_fd = -1);
