@@ -5,7 +5,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup build run test test-build bench fuzz pictures clean
+.PHONY: all setup build run test test-build bench soak fuzz pictures clean
 
 all: build
 
@@ -36,9 +36,21 @@ fuzz: test-build
 	        $(TEST_BUILD)/tests/fuzz/corpus/$$name tests/fuzz/corpus/$$name || exit 1; \
 	done
 
+# Plotting, the screen build and presenting a frame, then the real program
+# idle in the main menu under Xvfb for IDLE_SECONDS.
+IDLE_SECONDS ?= 10
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	$(BUILD)/bench/curvana-bench
+	$(BUILD)/bench/curvana-present-bench
+	sh bench/idle_cpu.sh $(BUILD) $(IDLE_SECONDS)
+
+# A long run of the monkey test: MONKEY_KEYS random keys from MONKEY_SEED.
+MONKEY_KEYS ?= 1000000
+MONKEY_SEED ?= 7
+soak: test-build
+	CURVANA_MONKEY_KEYS=$(MONKEY_KEYS) CURVANA_MONKEY_SEED=$(MONKEY_SEED) \
+	    $(TEST_BUILD)/tests/monkey_test
 
 # The README's pictures, re-made from their key scripts.
 pictures: build
