@@ -48,6 +48,19 @@ bool is_class(char ch) {
     return is_digit(ch) || ch == '.' || ch == '-' || ch == '+' || ch == 'x';
 }
 
+// The buffer's run as the coefficient of the "x" at putn: of the power
+// term when a digit follows the "x", else of the linear term. Steps over
+// the "x".
+void take_coefficient(values& vals, number_buffer& nb, const char* put, long& putn) {
+    if (is_digit(put[putn + 1])) {
+        vals.a = run_value(nb);
+    } else {
+        vals.b = run_value(nb);
+    }
+    empty_buffer(nb);
+    ++putn;
+}
+
 } // namespace
 
 values get_values(const char* put) {
@@ -86,16 +99,9 @@ values get_values(const char* put) {
                 vals.pow = run_value(nb);
                 empty_buffer(nb);
             }
-            // Coefficient before x: of the power term when a digit follows
-            // the "x", else of the linear term.
+            // Coefficient before x.
             if (put[putn] == 'x') {
-                if (is_digit(put[putn + 1])) {
-                    vals.a = run_value(nb);
-                } else {
-                    vals.b = run_value(nb);
-                }
-                empty_buffer(nb);
-                ++putn;
+                take_coefficient(vals, nb, put, putn);
             }
             // Constant: a run that touches no "x".
             if (nb.bufn > 0) {
@@ -108,13 +114,7 @@ values get_values(const char* put) {
         // a point) takes the coefficient the buffer gives with a "1" added.
         if (put[putn] == 'x') {
             append(nb, '1');
-            if (is_digit(put[putn + 1])) {
-                vals.a = run_value(nb);
-            } else {
-                vals.b = run_value(nb);
-            }
-            empty_buffer(nb);
-            ++putn;
+            take_coefficient(vals, nb, put, putn);
         }
     }
     return vals;

@@ -57,4 +57,3 @@ void putimage(int left, int top, const void* bitmap, int op);
 // cannot supply one (and always under the replay tool's --fail-alloc).
 void* image_alloc(unsigned size);
 void image_free(void* bitmap);
-
