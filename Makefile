@@ -1,5 +1,6 @@
-# Two commands do all the set-up: `make run` builds and starts the program,
-# `make test` builds and runs every test. Both install what is missing first.
+# `make run` builds and starts the program, `make test` builds and runs every
+# test; both install what is missing first. On a system without make yet,
+# ./run.sh and ./test.sh install it and then do the same.
 
 BUILD      ?= build
 TEST_BUILD ?= build-test

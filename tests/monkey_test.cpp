@@ -9,7 +9,7 @@
 // tones the program sounded must equal the prediction: a model mismatch or an
 // early end fails the run.
 //
-// The suite runs one short and one long stream. A soak, after make test-build:
+// The suite runs one short and one long stream. A soak (make soak runs it):
 //   CURVANA_MONKEY_KEYS=1000000 CURVANA_MONKEY_SEED=7 build-test/tests/monkey_test
 // runs streams of at most 20,000 keys each (the replay tool takes its keys on
 // the command line) until the total is reached, each one checked in full.

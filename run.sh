@@ -1,0 +1,7 @@
+#!/bin/sh
+# Builds the program and starts it. Installs whatever Debian packages are
+# missing first, make and the compiler included.
+set -e
+cd "$(dirname "$0")"
+sh scripts/setup.sh
+exec make run "$@"
