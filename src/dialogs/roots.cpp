@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialogs/save_under.h"
 #include "equations/panel.h"
 #include "equations/parser.h"
 #include "equations/slots.h"
@@ -112,11 +113,10 @@ void draw_roots(root_result root, int eqnum) {
     const int save_right = std::max(right, tx + tw - 1);
     const int save_bottom = std::max(bottom, ty + th - 1);
 
-    void* backimage = image_alloc(imagesize(save_left, save_top, save_right, save_bottom));
+    void* backimage = save_under(save_left, save_top, save_right, save_bottom);
     if (backimage == nullptr) {
         std::exit(1); // no memory for the save: end at once, graphics left open
     }
-    getimage(save_left, save_top, save_right, save_bottom, backimage);
 
     setfillstyle(1, dark);
     bar(left, top, right, bottom);
@@ -131,8 +131,7 @@ void draw_roots(root_result root, int eqnum) {
 
     getch(); // any key; an extended key's scan code stays queued
 
-    putimage(save_left, save_top, backimage, 0);
-    image_free(backimage);
+    restore_under(save_left, save_top, backimage);
 }
 
 void root_procedure() {

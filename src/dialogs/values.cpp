@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dialogs/save_under.h"
 #include "equations/panel.h"
 #include "equations/parser.h"
 #include "equations/slots.h"
@@ -155,13 +156,11 @@ void print_values_procedure() {
 
     const int l = px(dialog_box.top.x), t = px(dialog_box.top.y);
     const int r = px(dialog_box.bot.x), b = px(dialog_box.bot.y);
-    void* backimage = image_alloc(imagesize(l, t, r, b));
+    void* backimage = save_under(l, t, r, b);
     if (backimage == nullptr) {
         exit_all();
     }
-    getimage(l, t, r, b, backimage);
     const box list = print_values_draw(dialog_box, eqnum);
     print_values(list, vals, eqnum);
-    putimage(l, t, backimage, 0);
-    image_free(backimage);
+    restore_under(l, t, backimage);
 }

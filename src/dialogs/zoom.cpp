@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialogs/save_under.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "plot/graph.h"
@@ -67,11 +68,10 @@ void zoom_number(short zoom) {
 void* draw_zoom() {
     const int left = int(dialog_box.top.x), top = int(dialog_box.top.y);
     const int right = int(dialog_box.bot.x), bottom = int(dialog_box.bot.y);
-    void* backimage = image_alloc(imagesize(left, top, right, bottom));
+    void* backimage = save_under(left, top, right, bottom);
     if (backimage == nullptr) {
         std::exit(1); // no memory for the save: end at once, graphics left open
     }
-    getimage(left, top, right, bottom, backimage);
     setfillstyle(1, 2);
     bar(left, top, right, bottom);
     setlinestyle(0, 1, 1);
@@ -103,20 +103,13 @@ short zoom_graph(short zoom) {
             chosen = opening;
             break;
         }
+        // The next divisor of grid_half up or down, if there is one.
+        const int step = key == '+' || key == 72 ? 1 : key == '-' || key == 80 ? -1 : 0;
         short found = 0;
-        if (key == '+' || key == 72) {
-            for (int d = current + 1; d <= grid_half; ++d) {
-                if (grid_half % d == 0) {
-                    found = short(d);
-                    break;
-                }
-            }
-        } else if (key == '-' || key == 80) {
-            for (int d = current - 1; d >= 1; --d) {
-                if (grid_half % d == 0) {
-                    found = short(d);
-                    break;
-                }
+        for (int d = current + step; step != 0 && d >= 1 && d <= grid_half; d += step) {
+            if (grid_half % d == 0) {
+                found = short(d);
+                break;
             }
         }
         if (found != 0) {
@@ -126,8 +119,7 @@ short zoom_graph(short zoom) {
         }
     }
 
-    putimage(int(dialog_box.top.x), int(dialog_box.top.y), backimage, 0);
-    image_free(backimage);
+    restore_under(int(dialog_box.top.x), int(dialog_box.top.y), backimage);
     return chosen;
 }
 
