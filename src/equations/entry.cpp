@@ -50,8 +50,6 @@ void change_font_size(const char* word, const char* buffer) {
         if (len >= 2 && std::tolower(static_cast<unsigned char>(word[len - 2])) == 'x' &&
             std::isdigit(c)) {
             settextstyle(def.font, def.direction, 1);
-        } else {
-            defsize();
         }
     }
 }

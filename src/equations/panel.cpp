@@ -1,9 +1,6 @@
 // The equation list panel, the slot chooser and the New Graph command.
 #include "equations/panel.h"
 
-#include <cctype>
-#include <cstring>
-
 #include "equations/entry.h"
 #include "equations/parser.h"
 #include "equations/slots.h"
@@ -37,10 +34,26 @@ void row_frame(int h, int k) {
     rectangle(3, row_top(h, k), 250, row_top(h, k + 1));
 }
 
-// True when the character at i is a digit right after an "x": drawn small.
-bool is_power_digit(const char* text, int i) {
-    return i > 0 && std::tolower(static_cast<unsigned char>(text[i - 1])) == 'x' &&
-           std::isdigit(static_cast<unsigned char>(text[i]));
+// Lays a slot's text out on row k as the panel shows it, from just after
+// "y = ": each character at the size change_font_size gives it (a digit
+// right after an "x" small). Draws the characters when asked; returns the x
+// after the last one.
+int lay_out_text(const char* text, int k, bool draw) {
+    int h = panel_h();
+    defsize();
+    int x = textwidth("y = ");
+    // The text up to and including the character being placed.
+    char upto[SLOT_SIZE] = {};
+    for (int i = 0; i < SLOT_SIZE - 1 && text[i] != '\0'; ++i) {
+        upto[i] = text[i];
+        char one[2] = {text[i], '\0'};
+        change_font_size(upto, one);
+        if (draw) {
+            outtextxy(x, row_text_y(h, k), one);
+        }
+        x += textwidth(one);
+    }
+    return x;
 }
 
 void beep_move() {
@@ -72,21 +85,9 @@ void drawYs() {
 }
 
 void print_all_equations() {
-    int h = panel_h();
     for (int k = 0; k < SLOT_COUNT; ++k) {
         setcolor(14 - k);
-        defsize();
-        int x = textwidth("y = ");
-        const char* text = equations(k);
-        // The text up to and including the character being drawn.
-        char upto[SLOT_SIZE] = {};
-        for (int i = 0; i < SLOT_SIZE - 1 && text[i] != '\0'; ++i) {
-            upto[i] = text[i];
-            char one[2] = {text[i], '\0'};
-            change_font_size(upto, one);
-            outtextxy(x, row_text_y(h, k), one);
-            x += textwidth(one);
-        }
+        lay_out_text(equations(k), k, true);
     }
 }
 
@@ -127,15 +128,8 @@ int select_equations() {
 
 void get_draw_equations(int eqnum, char* equation) {
     setcolor(14 - eqnum);
-    int h = panel_h();
-    int x = textwidth("y = ");
-    for (int i = 0; equation[i] != '\0'; ++i) {
-        char one[2] = {equation[i], '\0'};
-        settextstyle(panel_font, 0, is_power_digit(equation, i) ? 1 : panel_size);
-        x += textwidth(one);
-    }
-    settextstyle(panel_font, 0, panel_size);
-    moveto(x, row_text_y(h, eqnum));
+    int x = lay_out_text(equation, eqnum, false);
+    moveto(x, row_text_y(panel_h(), eqnum));
     get_equation(equation, 8);
 }
 
