@@ -2,6 +2,8 @@
 // square, white axes through its middle, script axis letters and numbers.
 #include "plot/grid.h"
 
+#include <cstdio>
+
 #include "platform/graphics.h"
 #include "shell/status.h"
 
@@ -9,21 +11,7 @@ namespace {
 
 // Decimal text of v (-180 to 180) into a 5-character buffer.
 void number_text(int v, char (&num_str)[5]) {
-    char digits[4];
-    int count = 0;
-    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
-    do {
-        digits[count++] = char('0' + u % 10);
-        u /= 10;
-    } while (u != 0 && count < 3);
-    int n = 0;
-    if (v < 0) {
-        num_str[n++] = '-';
-    }
-    while (count > 0) {
-        num_str[n++] = digits[--count];
-    }
-    num_str[n] = '\0';
+    std::snprintf(num_str, sizeof num_str, "%d", v);
 }
 
 } // namespace
