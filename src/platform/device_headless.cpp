@@ -8,6 +8,8 @@
 // has been read. Once the last key byte has been read and any trailing waits
 // have passed, the program runs on for the settle time; the first kbhit() or
 // getch() at or past that point ends the run.
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -65,16 +67,7 @@ const key_name key_names[] = {
 };
 
 bool same_name(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return a.size() == std::strlen(b) && strcasecmp(a.c_str(), b) == 0;
 }
 
 void set_error(char* err, int err_size, size_t offset, const std::string& what) {
@@ -82,10 +75,6 @@ void set_error(char* err, int err_size, size_t offset, const std::string& what) 
         std::snprintf(err, static_cast<size_t>(err_size), "bad key script at character %zu: %s",
                       offset + 1, what.c_str());
     }
-}
-
-bool is_blank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // Reads the token "<...>" whose '<' is at `open`; adds its keys or wait.
@@ -192,7 +181,7 @@ bool headless_load_script(const char* script, char* err, int err_size) {
     long long wait = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (is_blank(c)) {
+        if (std::isspace(c)) {
             continue;
         }
         if (c != '<') {

@@ -338,9 +338,6 @@ row_span changed_rows() {
         return {0, SCREEN_HEIGHT - 1};
     }
     const unsigned char* screen = screen_pixels();
-    if (std::memcmp(screen, sd.shown_pixels, sizeof sd.shown_pixels) == 0) {
-        return {0, -1};
-    }
     row_span rows{0, SCREEN_HEIGHT - 1};
     while (rows.first < SCREEN_HEIGHT && row_shown(screen, rows.first)) {
         ++rows.first;
@@ -349,6 +346,11 @@ row_span changed_rows() {
         --rows.last;
     }
     return rows;
+}
+
+// The largest whole scale factor (at least 1) at which the screen fits w x h.
+int whole_factor(int w, int h) {
+    return std::max(1, std::min(w / SCREEN_WIDTH, h / SCREEN_HEIGHT));
 }
 
 // Whether the window may be out of date: cheap, no look at the pixels.
@@ -392,7 +394,7 @@ void present(row_span rows) {
     if (SDL_GetRendererOutputSize(sd.renderer, &out_w, &out_h) != 0) {
         SDL_GetWindowSize(sd.window, &out_w, &out_h);
     }
-    int factor = std::max(1, std::min(out_w / SCREEN_WIDTH, out_h / SCREEN_HEIGHT));
+    int factor = whole_factor(out_w, out_h);
     SDL_Rect dst{(out_w - SCREEN_WIDTH * factor) / 2, (out_h - SCREEN_HEIGHT * factor) / 2,
                  SCREEN_WIDTH * factor, SCREEN_HEIGHT * factor};
     SDL_SetRenderDrawColor(sd.renderer, 0, 0, 0, 255);
@@ -572,11 +574,11 @@ int start_factor() {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
         return 1;
     }
-    return std::max(1, std::min(usable.w / SCREEN_WIDTH, usable.h / SCREEN_HEIGHT));
+    return whole_factor(usable.w, usable.h);
 }
 
-// Once the window manager has framed the window, steps the factor down
-// while the frame would not fit the usable area.
+// Once the window manager has framed the window, takes the factor down
+// to the largest at which the frame fits the usable area.
 void fit_frame(int factor) {
     SDL_Rect usable{};
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -585,11 +587,7 @@ void fit_frame(int factor) {
         SDL_GetWindowBordersSize(sd.window, &top, &left, &bottom, &right) != 0) {
         return;
     }
-    int fitted = factor;
-    while (fitted > 1 && (SCREEN_WIDTH * fitted + left + right > usable.w ||
-                          SCREEN_HEIGHT * fitted + top + bottom > usable.h)) {
-        --fitted;
-    }
+    int fitted = std::min(factor, whole_factor(usable.w - left - right, usable.h - top - bottom));
     if (fitted != factor) {
         SDL_SetWindowSize(sd.window, SCREEN_WIDTH * fitted, SCREEN_HEIGHT * fitted);
         SDL_SetWindowPosition(sd.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),

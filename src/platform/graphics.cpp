@@ -23,14 +23,17 @@ struct graphics_state {
     bool open = false;
     char reason[256] = "the graphics mode was never opened";
     unsigned generation = 0;
-    int color = 15;
-    int background = 0;
-    int line_style = 0; // 0 solid, 1 dotted
-    int thickness = 1;  // 1 or 3
-    int fill_pattern = 1;
-    int fill_color = 15;
-    int pen_x = 0;
-    int pen_y = 0;
+    // The drawing settings; opening the mode sets them to these values.
+    struct settings {
+        int color = 15;
+        int background = 0;
+        int line_style = 0; // 0 solid, 1 dotted
+        int thickness = 1;  // 1 or 3
+        int fill_pattern = 1;
+        int fill_color = 15;
+        int pen_x = 0;
+        int pen_y = 0;
+    } set;
     // floodfill's work space, kept between calls
     unsigned char visited[W * H] = {};
     std::vector<int> fill_stack;
@@ -129,9 +132,9 @@ template <class Plot> void walk_line(int x1, int y1, int x2, int y2, int margin,
 // A line in the current style: dotted lines are 2 pixels on, 2 off from the
 // first pixel; thick lines add the pixels across the line's main direction.
 void styled_line(int x1, int y1, int x2, int y2) {
-    auto c = static_cast<unsigned char>(gs.color);
-    bool dotted = gs.line_style == 1;
-    if (gs.thickness != 3) {
+    auto c = static_cast<unsigned char>(gs.set.color);
+    bool dotted = gs.set.line_style == 1;
+    if (gs.set.thickness != 3) {
         walk_line(x1, y1, x2, y2, 0, [&](long long x, long long y, long long i) {
             if (!dotted || (i & 3) < 2) {
                 set_pixel(x, y, c);
@@ -206,7 +209,7 @@ void thick_circle(long long cx, long long cy, long long r, unsigned char c) {
 }
 
 int fill_colour_now() {
-    return gs.fill_pattern == 0 ? 0 : gs.fill_color;
+    return gs.set.fill_pattern == 0 ? 0 : gs.set.fill_color;
 }
 
 // The stored header of a saved rectangle: width and height.
@@ -269,14 +272,7 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
     }
     gs.open = true;
     std::memset(gs.pixels, 0, sizeof gs.pixels);
-    gs.background = 0;
-    gs.color = 15;
-    gs.line_style = 0;
-    gs.thickness = 1;
-    gs.fill_pattern = 1;
-    gs.fill_color = 15;
-    gs.pen_x = 0;
-    gs.pen_y = 0;
+    gs.set = {};
     text_reset();
     ++gs.generation;
     if (graphdriver) {
@@ -298,22 +294,22 @@ void closegraph() {
 void cleardevice() {
     graphics_require_open();
     std::memset(gs.pixels, 0, sizeof gs.pixels);
-    gs.pen_x = 0;
-    gs.pen_y = 0;
+    gs.set.pen_x = 0;
+    gs.set.pen_y = 0;
     ++gs.generation;
 }
 
 void setbkcolor(int color) {
-    gs.background = colour_number(color);
+    gs.set.background = colour_number(color);
     ++gs.generation;
 }
 
 void setcolor(int color) {
-    gs.color = colour_number(color);
+    gs.set.color = colour_number(color);
 }
 
 int getcolor() {
-    return gs.color;
+    return gs.set.color;
 }
 
 int getmaxcolor() {
@@ -329,13 +325,13 @@ int getmaxy() {
 }
 
 void setlinestyle(int linestyle, unsigned, int thickness) {
-    gs.line_style = linestyle == 1 ? 1 : 0;
-    gs.thickness = thickness == 3 ? 3 : 1;
+    gs.set.line_style = linestyle == 1 ? 1 : 0;
+    gs.set.thickness = thickness == 3 ? 3 : 1;
 }
 
 void setfillstyle(int pattern, int color) {
-    gs.fill_pattern = pattern;
-    gs.fill_color = colour_number(color);
+    gs.set.fill_pattern = pattern;
+    gs.set.fill_color = colour_number(color);
 }
 
 // --- primitives ---
@@ -374,8 +370,8 @@ void circle(int x, int y, int radius) {
         static_cast<long long>(y) + r + 2 < 0 || static_cast<long long>(y) - r - 2 > H - 1) {
         return;
     }
-    auto c = static_cast<unsigned char>(gs.color);
-    if (gs.thickness == 3) {
+    auto c = static_cast<unsigned char>(gs.set.color);
+    if (gs.set.thickness == 3) {
         thick_circle(x, y, r, c);
     } else {
         thin_circle(x, y, r, c);
@@ -453,31 +449,29 @@ int getpixel(int x, int y) {
 }
 
 void moveto(int x, int y) {
-    gs.pen_x = x;
-    gs.pen_y = y;
+    gs.set.pen_x = x;
+    gs.set.pen_y = y;
 }
 
 int getx() {
-    return gs.pen_x;
+    return gs.set.pen_x;
 }
 
 int gety() {
-    return gs.pen_y;
+    return gs.set.pen_y;
 }
 
 // --- saved rectangles: a 4-byte header (width and height, 16 bits each,
 // low byte first) and the pixels row by row ---
 
 namespace {
-bool image_extent(int left, int top, int right, int bottom, long long& w, long long& h) {
+void image_extent(int left, int top, int right, int bottom, long long& w, long long& h) {
     w = std::llabs(static_cast<long long>(right) - left) + 1;
     h = std::llabs(static_cast<long long>(bottom) - top) + 1;
     if (w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE ||
         w * h > static_cast<long long>(0xFFFFFFFFu - IMAGE_HEADER)) {
         w = h = 0; // too large to save: an empty image
-        return false;
     }
-    return true;
 }
 } // namespace
 
@@ -550,7 +544,7 @@ const unsigned char* screen_pixels() {
 }
 
 int screen_background() {
-    return gs.background;
+    return gs.set.background;
 }
 
 unsigned screen_generation() {

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "fontdata.h"
+
 namespace {
+
+constexpr int glyph_count = FONT_LAST_CHAR - FONT_FIRST_CHAR + 1;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "fontgen: %s\n", what.c_str());
@@ -75,7 +79,7 @@ std::vector<unsigned char> convert_psf(const std::string& d) {
 
 struct glyph {
     int left = 0, right = 0;
-    std::vector<int> points; // x, y pairs; -128 -128 lifts the pen
+    std::vector<int> points; // x, y pairs; FONT_PEN_UP in both lifts the pen
 };
 
 // Side bearings beyond max_bearing units (when it is not negative) are cut
@@ -85,7 +89,7 @@ std::vector<glyph> convert_jhf(const char* path, int max_bearing) {
     std::istringstream in(read_file(path));
     std::vector<glyph> out;
     std::string line;
-    while (static_cast<int>(out.size()) < 95 && std::getline(in, line)) {
+    while (static_cast<int>(out.size()) < glyph_count && std::getline(in, line)) {
         if (line.find_first_not_of(" \r\t") == std::string::npos) {
             continue;
         }
@@ -109,8 +113,8 @@ std::vector<glyph> convert_jhf(const char* path, int max_bearing) {
         for (int k = 1; k < count; ++k) {
             char a = data[2 * k], b = data[2 * k + 1];
             if (a == ' ' && b == 'R') {
-                g.points.push_back(-128);
-                g.points.push_back(-128);
+                g.points.push_back(FONT_PEN_UP);
+                g.points.push_back(FONT_PEN_UP);
             } else {
                 g.points.push_back(a - 'R');
                 g.points.push_back(b - 'R');
@@ -119,7 +123,7 @@ std::vector<glyph> convert_jhf(const char* path, int max_bearing) {
         if (max_bearing >= 0) {
             int ink_left = 1000, ink_right = -1000;
             for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
-                if (g.points[i] != -128) {
+                if (g.points[i] != FONT_PEN_UP) {
                     ink_left = std::min(ink_left, g.points[i]);
                     ink_right = std::max(ink_right, g.points[i]);
                 }
@@ -131,17 +135,17 @@ std::vector<glyph> convert_jhf(const char* path, int max_bearing) {
         }
         out.push_back(g);
     }
-    if (out.size() != 95) {
-        fail(std::string("expected 95 glyphs in ") + path);
+    if (static_cast<int>(out.size()) != glyph_count) {
+        fail("expected " + std::to_string(glyph_count) + " glyphs in " + path);
     }
     return out;
 }
 
 // Vertical extent of the glyph of character c: its top and bottom.
 void extent(const std::vector<glyph>& font, char c, int& top, int& bottom) {
-    const glyph& g = font[static_cast<size_t>(c - 32)];
+    const glyph& g = font[static_cast<size_t>(c - FONT_FIRST_CHAR)];
     for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
-        if (g.points[i] != -128) {
+        if (g.points[i] != FONT_PEN_UP) {
             top = std::min(top, g.points[i + 1]);
             bottom = std::max(bottom, g.points[i + 1]);
         }
