@@ -19,30 +19,33 @@ struct text_state {
 };
 text_state ts;
 
-// A stroked font and its pixels per font unit at size 1. The scales keep the
-// layouts that use these fonts within their room (see the text tests).
-struct stroke_face {
-    const stroke_font* font;
-    float per_size;
-};
-
-stroke_face face_of(int font) {
-    switch (font) {
-    case 2:
-        return {&fontdata_small, 0.075f};
-    case 5:
-        return {&fontdata_script, 0.36f};
-    case 7:
-        return {&fontdata_triplex_script, 0.22f};
-    default:
-        return {nullptr, 0.0f};
-    }
-}
-
 // The size in force: size 0 (and below) is laid out as size 1; sizes above
 // 10 are drawn as 10.
 int size_now() {
     return std::clamp(ts.charsize, 1, 10);
+}
+
+// The font in force: a stroked font with its pixels per font unit at the
+// size in force, or no stroked font for the bitmap font. The scales per size
+// keep the layouts that use these fonts within their room (see the text
+// tests).
+struct stroke_face {
+    const stroke_font* font;
+    float scale;
+};
+
+stroke_face face_now() {
+    const float n = static_cast<float>(size_now());
+    switch (ts.font) {
+    case 2:
+        return {&fontdata_small, 0.075f * n};
+    case 5:
+        return {&fontdata_script, 0.36f * n};
+    case 7:
+        return {&fontdata_triplex_script, 0.22f * n};
+    default:
+        return {nullptr, 0.0f};
+    }
 }
 
 int round_px(float v) {
@@ -60,26 +63,26 @@ int stroke_advance(const stroke_glyph& g, float scale) {
 }
 
 // The advance of one character in the font and size in force.
-int char_width(stroke_face face, float scale, unsigned char ch) {
+int char_width(stroke_face face, unsigned char ch) {
     if (!face.font) {
         return 8 * size_now();
     }
-    return stroke_advance(glyph_of(*face.font, ch), scale);
+    return stroke_advance(glyph_of(*face.font, ch), face.scale);
 }
 
-long long text_width(stroke_face face, float scale, const char* s) {
+long long text_width(stroke_face face, const char* s) {
     long long w = 0;
     for (; s && *s; ++s) {
-        w += char_width(face, scale, static_cast<unsigned char>(*s));
+        w += char_width(face, static_cast<unsigned char>(*s));
     }
     return w;
 }
 
-int text_height(stroke_face face, float scale) {
+int text_height(stroke_face face) {
     if (!face.font) {
         return 8 * size_now();
     }
-    return round_px(static_cast<float>(face.font->bottom - face.font->cap_top) * scale) + 1;
+    return round_px(static_cast<float>(face.font->bottom - face.font->cap_top) * face.scale) + 1;
 }
 
 // Where a point of the text's box lands on the screen: u runs along the
@@ -155,25 +158,23 @@ void draw_stroke_char(const placement& p, long long pen, const stroke_font& f,
 }
 
 void draw_text(long long x, long long y, const char* s) {
-    stroke_face face = face_of(ts.font);
-    int n = size_now();
-    float scale = face.per_size * static_cast<float>(n);
-    placement p{x, y, 0, text_height(face, scale), ts.direction == 1};
+    stroke_face face = face_now();
+    placement p{x, y, 0, text_height(face), ts.direction == 1};
     if (p.vertical) {
-        p.width = text_width(face, scale, s);
+        p.width = text_width(face, s);
     }
     int color = getcolor();
     long long pen = 0;
     for (; *s; ++s) {
         auto ch = static_cast<unsigned char>(*s);
-        int adv = char_width(face, scale, ch);
+        int adv = char_width(face, ch);
         // Stroked glyphs may reach a little beyond their advance.
         long long reach = face.font ? p.height : 0;
         if (near_screen(p, pen - reach, pen + adv + reach)) {
             if (face.font) {
-                draw_stroke_char(p, pen, *face.font, glyph_of(*face.font, ch), scale, color);
+                draw_stroke_char(p, pen, *face.font, glyph_of(*face.font, ch), face.scale, color);
             } else {
-                draw_bitmap_char(p, pen, ch, n, color);
+                draw_bitmap_char(p, pen, ch, size_now(), color);
             }
         } else if (!p.vertical && p.x0 + pen > SCREEN_WIDTH) {
             break; // the rest lies further right
@@ -232,11 +233,9 @@ void gettextsettings(textsettingstype* texttypeinfo) {
 }
 
 int textwidth(const char* textstring) {
-    stroke_face face = face_of(ts.font);
-    return clamp_int(text_width(face, face.per_size * static_cast<float>(size_now()), textstring));
+    return clamp_int(text_width(face_now(), textstring));
 }
 
 int textheight(const char*) {
-    stroke_face face = face_of(ts.font);
-    return text_height(face, face.per_size * static_cast<float>(size_now()));
+    return text_height(face_now());
 }
