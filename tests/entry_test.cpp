@@ -11,75 +11,24 @@
 #include "equations/slots.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "shell/status.h"
 #include "support/harness.h"
+#include "support/panel.h"
+#include "support/screens.h"
 
 namespace {
 
-constexpr int panel_right = 253;
-
-int text_h() {
-    settextstyle(7, 0, 3);
-    return textheight("X");
-}
-
-int row_y(int k) {
-    return static_cast<int>(static_cast<double>(text_h() * k) * 1.3);
-}
-
-int text_x() {
-    settextstyle(7, 0, 3);
-    return textwidth("y = ");
-}
-
 // The main screen's panel with empty slots, as the screen build leaves it.
-// Its first run in the process also fixes the default text style.
 void prepare() {
-    open_screen();
-    for (int k = 0; k < SLOT_COUNT; ++k) {
-        std::memset(equations(k), 0, SLOT_SIZE);
-    }
-    quick_help_draw();
-    drawYs();
-    print_all_equations();
-    headless_clear_tones();
-    headless_throw_at_end(true);
+    clear_slots();
+    build_panel(status_bar::drawn);
 }
 
-// The pixels of one colour in the rows of a slot's text line, as a string of
-// '#' and '.', so a failing comparison can be read.
-std::string mask(const picture& p, int slot, int colour) {
-    std::string m;
-    int top = row_y(slot);
-    for (int y = top; y < top + text_h(); ++y) {
-        for (int x = 0; x <= panel_right; ++x) {
-            m += at(p, x, y) == colour ? '#' : '.';
-        }
-        m += '\n';
-    }
-    return m;
-}
-
-// A slot's row drawn by hand: the label, then each character at its own size
-// ("^" marks the next character as small), from x = textwidth("y = ").
+// A slot's row drawn by hand: the labels, then the slot's text with "^"
+// marking the next character as small.
 picture reference(int slot, const char* marked) {
     open_screen();
     drawYs();
-    setcolor(14 - slot);
-    int x = text_x();
-    int y = row_y(slot); // measured before the loop, which changes the style
-    bool small = false;
-    for (const char* c = marked; *c != '\0'; ++c) {
-        if (*c == '^') {
-            small = true;
-            continue;
-        }
-        char one[2] = {*c, '\0'};
-        settextstyle(7, 0, small ? 1 : 3);
-        outtextxy(x, y, one);
-        x += textwidth(one);
-        small = false;
-    }
+    draw_marked_text(slot, marked);
     return shown_screen();
 }
 
@@ -167,7 +116,7 @@ TEST_F(Entry, DigitAfterXIsSmallAndBackspaceLeavesNothing) {
         run_entry("", std::string(c.keys) + "<Enter>");
         picture typed = shown_screen();
         picture want = reference(0, c.shown);
-        EXPECT_EQ(mask(typed, 0, 14), mask(want, 0, 14));
+        EXPECT_EQ(line_mask(typed, 0, 14), line_mask(want, 0, 14));
     }
 }
 
@@ -178,7 +127,7 @@ TEST_F(Entry, KeyWhileCursorShowsLeavesNoUnderscore) {
         SCOPED_TRACE(wait);
         prepare();
         run_entry("", "<wait " + std::to_string(wait) + ">1<Enter>");
-        EXPECT_EQ(mask(shown_screen(), 0, 14), mask(reference(0, "1"), 0, 14));
+        EXPECT_EQ(line_mask(shown_screen(), 0, 14), line_mask(reference(0, "1"), 0, 14));
     }
 }
 
@@ -202,10 +151,10 @@ TEST_F(Entry, CursorBlinksAtThePen) {
         if (c.visible) {
             setcolor(14);
             settextstyle(7, 0, 3);
-            outtextxy(text_x() + textwidth("3x"), row_y(0), "_");
+            outtextxy(panel_text_x() + textwidth("3x"), panel_row_y(0), "_");
             want = shown_screen();
         }
-        EXPECT_EQ(mask(got, 0, 14), mask(want, 0, 14));
+        EXPECT_EQ(line_mask(got, 0, 14), line_mask(want, 0, 14));
     }
 }
 
@@ -222,11 +171,7 @@ TEST_F(Entry, HintDependsOnTheText) {
         prepare();
         run_entry(c.start, "<Enter>");
         picture got = shown_screen();
-        open_screen();
-        quick_help_draw();
-        quick_help(c.hint);
-        picture want = shown_screen();
-        ASSERT_EQ(picture_diff(got, want, 0, 425, 639, 455), "");
+        ASSERT_EQ(picture_diff(got, status_bar_with(c.hint), 0, 425, 639, 455), "");
     }
 }
 

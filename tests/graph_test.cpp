@@ -11,6 +11,8 @@
 #include "plot/graph.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/panel.h"
+#include "support/screens.h"
 
 namespace {
 
@@ -56,12 +58,6 @@ picture plot(values v, float zoom, bool curve, bool dots) {
         draw_dots(v, MID, zoom, 4);
     }
     return shown_screen();
-}
-
-void clear_slots() {
-    for (int k = 0; k < SLOT_COUNT; ++k) {
-        equations(k)[0] = '\0';
-    }
 }
 
 TEST(Dots, MarkTheWholeNumberPointsInsideTheBand) {
@@ -161,18 +157,11 @@ TEST(Curve, SkipsUndefinedAndHugeValuesWithoutDrawingOutsideTheBand) {
 }
 
 TEST(Curve, ShowsBothMessagesEvenWhenNothingIsDrawn) {
-    // The status bar after a message, drawn on a fresh screen.
-    auto bar_with = [](const char* message) {
-        open_screen();
-        quick_help_draw();
-        quick_help(message);
-        return shown_screen();
-    };
     auto bar_diff = [](const picture& a, const picture& b) {
         return picture_diff(a, b, 8, 428, 632, 452);
     };
-    const picture graphing = bar_with("Graphing...");
-    const picture plotting = bar_with("Plotting points...");
+    const picture graphing = status_bar_with("Graphing...");
+    const picture plotting = status_bar_with("Plotting points...");
     ASSERT_NE(bar_diff(graphing, plotting), "");
 
     const values far{0, 1, 0, 100};

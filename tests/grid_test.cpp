@@ -8,30 +8,9 @@
 #include "plot/grid.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/screens.h"
 
 namespace {
-
-struct text_at {
-    int x, y;
-    std::string text;
-};
-
-// The pixels a few texts cover in a font, drawn alone on a fresh screen in
-// white: 1 where ink, 0 elsewhere.
-std::vector<char> ink_of(int font, int size, const std::vector<text_at>& texts) {
-    open_screen();
-    settextstyle(font, 0, size);
-    setcolor(15);
-    for (const auto& t : texts) {
-        outtextxy(t.x, t.y, t.text.c_str());
-    }
-    picture p = shown_screen();
-    std::vector<char> ink(p.size());
-    for (size_t i = 0; i < p.size(); ++i) {
-        ink[i] = p[i] == 15;
-    }
-    return ink;
-}
 
 struct zoom_case {
     int zoom;
@@ -126,10 +105,7 @@ TEST(ClearGraph, BlanksExactlyThePlotArea) {
     EXPECT_EQ(count_colour(p, 0, 0, 639, 419, 13), 640 * 420 - 371 * 371);
 
     // The status line says what happened.
-    open_screen();
-    quick_help_draw();
-    quick_help("Clearing Graph...");
-    picture want = shown_screen();
+    picture want = status_bar_with("Clearing Graph...");
     for (int y = 420; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             ASSERT_EQ(at(p, x, y), at(want, x, y)) << x << "," << y;

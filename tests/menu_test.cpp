@@ -12,6 +12,7 @@
 #include "shell/menu.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/screens.h"
 
 namespace {
 
@@ -47,11 +48,6 @@ geometry menu_geometry() {
     g.right = int(10.0f + 24.0f * g.w);
     g.bottom = int(float(250.0 + 5.1 * g.h));
     return g;
-}
-
-bool on_rect(int x, int y, int l, int t, int r, int b) {
-    bool in = x >= l && x <= r && y >= t && y <= b;
-    return in && (x == l || x == r || y == t || y == b);
 }
 
 struct rect {
@@ -100,20 +96,6 @@ int stray_blue(const picture& p, const geometry& g, int col, int row) {
     return n;
 }
 
-// Ink of a text in the menu font at a place, drawn alone.
-std::vector<char> ink_of(const char* text, int x, int y) {
-    open_screen();
-    settextstyle(2, 0, 6);
-    setcolor(15);
-    outtextxy(x, y, text);
-    picture p = shown_screen();
-    std::vector<char> ink(p.size());
-    for (size_t i = 0; i < p.size(); ++i) {
-        ink[i] = p[i] == 15;
-    }
-    return ink;
-}
-
 // The panel as it must look: red frame with a dark shadow and white outline,
 // yellow cells, each label black, brown and yellow from 2 pixels down-right
 // to the face.
@@ -144,7 +126,9 @@ picture expected_panel(const geometry& g) {
             int y0 = g.row_y[row];
             const int layers[3][2] = {{2, 0}, {1, 6}, {0, 14}};
             for (const auto& layer : layers) {
-                std::vector<char> ink = ink_of(opt[col][row], x0 + layer[0], y0 + layer[0]);
+                // The label's ink in the menu font, drawn alone at the layer's place.
+                std::vector<char> ink =
+                    ink_of(2, 6, {{x0 + layer[0], y0 + layer[0], opt[col][row]}});
                 for (size_t i = 0; i < ink.size(); ++i) {
                     if (ink[i]) {
                         p[i] = static_cast<unsigned char>(layer[1]);
@@ -154,13 +138,6 @@ picture expected_panel(const geometry& g) {
         }
     }
     return p;
-}
-
-picture status_bar_with(const char* message) {
-    open_screen();
-    quick_help_draw();
-    quick_help(message);
-    return shown_screen();
 }
 
 // Runs the selection loop from a fresh panel until the script is used up.

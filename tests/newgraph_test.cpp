@@ -10,74 +10,21 @@
 #include "equations/panel.h"
 #include "equations/slots.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
 #include "shell/records.h"
-#include "shell/status.h"
 #include "support/harness.h"
+#include "support/panel.h"
 
 namespace {
 
 constexpr coord mid{440.0f, 210.0f};
 constexpr int red = 4;
 
-int text_h() {
-    settextstyle(7, 0, 3);
-    return textheight("X");
-}
-
-int row_top(int k) {
-    return static_cast<int>(static_cast<double>(text_h() * k) * 1.3 + 3.0);
-}
-
-// Row frames and the outline: text drawn at the top of a row crosses them,
-// and erasing it leaves the fill colour there.
-bool on_any_frame(int x, int y) {
-    if (x == 0 || x == 253 || y == 0 || y == 185) {
-        return true;
-    }
-    for (int k = 0; k <= SLOT_COUNT; ++k) {
-        if (y == row_top(k) && x >= 3 && x <= 250) {
-            return true;
-        }
-    }
-    return x == 3 || x == 250;
-}
-
-void clear_slots() {
-    for (int k = 0; k < SLOT_COUNT; ++k) {
-        std::memset(equations(k), 0, SLOT_SIZE);
-    }
-}
-
-void build_panel() {
-    open_screen();
-    quick_help_draw();
-    drawYs();
-    print_all_equations();
-    headless_clear_tones();
-    headless_throw_at_end(true);
-}
-
-// The panel's pixels of one colour, frame lines left out when asked (the
-// chooser draws its highlight, then black, over the labels there).
-std::string panel_mask(const picture& p, int colour, bool with_frames) {
-    std::string m;
-    for (int y = 0; y <= 185; ++y) {
-        for (int x = 0; x <= 253; ++x) {
-            bool skip = !with_frames && on_any_frame(x, y);
-            m += skip ? ' ' : at(p, x, y) == colour ? '#' : '.';
-        }
-        m += '\n';
-    }
-    return m;
-}
-
 // The panel that the screen build draws for these slot texts.
 picture panel_with(const char* const (&texts)[SLOT_COUNT]) {
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::strcpy(equations(k), texts[k]);
     }
-    build_panel();
+    build_panel(status_bar::drawn);
     picture p = shown_screen();
     clear_slots();
     return p;
@@ -120,7 +67,7 @@ class NewGraph : public ::testing::Test {
   protected:
     void SetUp() override {
         clear_slots();
-        build_panel();
+        build_panel(status_bar::drawn);
     }
 };
 
@@ -146,9 +93,9 @@ TEST_F(NewGraph, PlotsTheTypedEquationInTheSlotColour) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
         clear_slots();
-        build_panel();
+        build_panel(status_bar::drawn);
         std::string to_slot = moves_to(current_row(), c.slot);
-        build_panel();
+        build_panel(status_bar::drawn);
         load_keys(to_slot + "<Enter>" + c.keys + "<Enter>");
         graphing_procedure(20, mid);
         EXPECT_STREQ(equations(c.slot), "x2");
@@ -161,7 +108,7 @@ TEST_F(NewGraph, EscOrAnEmptyTextPlotsNothing) {
     for (const char* keys : cases) {
         SCOPED_TRACE(keys);
         clear_slots();
-        build_panel();
+        build_panel(status_bar::drawn);
         picture before = shown_screen();
         load_keys(keys);
         graphing_procedure(20, mid);

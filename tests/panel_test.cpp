@@ -10,56 +10,10 @@
 #include "equations/slots.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "shell/status.h"
 #include "support/harness.h"
+#include "support/panel.h"
 
 namespace {
-
-int text_h() {
-    settextstyle(7, 0, 3);
-    return textheight("X");
-}
-
-int row_top(int k) {
-    return static_cast<int>(static_cast<double>(text_h() * k) * 1.3 + 3.0);
-}
-
-int row_y(int k) {
-    return static_cast<int>(static_cast<double>(text_h() * k) * 1.3);
-}
-
-int text_x() {
-    settextstyle(7, 0, 3);
-    return textwidth("y = ");
-}
-
-void clear_slots() {
-    for (int k = 0; k < SLOT_COUNT; ++k) {
-        std::memset(equations(k), 0, SLOT_SIZE);
-    }
-}
-
-// The panel as the screen build draws it, with the slots as they are. Its
-// first run in the process also fixes the default text style.
-void build_panel() {
-    open_screen();
-    drawYs();
-    print_all_equations();
-    headless_clear_tones();
-    headless_throw_at_end(true);
-}
-
-// The panel's pixels of one colour as '#' and '.', one line per row.
-std::string mask(const picture& p, int colour) {
-    std::string m;
-    for (int y = 0; y <= 185; ++y) {
-        for (int x = 0; x <= 253; ++x) {
-            m += at(p, x, y) == colour ? '#' : '.';
-        }
-        m += '\n';
-    }
-    return m;
-}
 
 // Labels and texts drawn by hand on a black screen: "^" marks the next
 // character as small (size 1); every other character is at size 3.
@@ -68,28 +22,15 @@ picture reference(const char* const (&marked)[SLOT_COUNT]) {
     for (int k = 0; k < SLOT_COUNT; ++k) {
         setcolor(14 - k);
         settextstyle(7, 0, 3);
-        outtextxy(5, row_y(k), "y = ");
-        int x = text_x();
-        int y = row_y(k); // measured before the loop, which changes the style
-        bool small = false;
-        for (const char* c = marked[k]; *c != '\0'; ++c) {
-            if (*c == '^') {
-                small = true;
-                continue;
-            }
-            char one[2] = {*c, '\0'};
-            settextstyle(7, 0, small ? 1 : 3);
-            outtextxy(x, y, one);
-            x += textwidth(one);
-            small = false;
-        }
+        outtextxy(5, panel_row_y(k), "y = ");
+        draw_marked_text(k, marked[k]);
     }
     return shown_screen();
 }
 
 bool on_frame(int x, int y, int k) {
-    bool across = x >= 3 && x <= 250 && (y == row_top(k) || y == row_top(k + 1));
-    bool down = (x == 3 || x == 250) && y >= row_top(k) && y <= row_top(k + 1);
+    bool across = x >= 3 && x <= 250 && (y == panel_row_top(k) || y == panel_row_top(k + 1));
+    bool down = (x == 3 || x == 250) && y >= panel_row_top(k) && y <= panel_row_top(k + 1);
     return across || down;
 }
 
@@ -97,17 +38,17 @@ class Panel : public ::testing::Test {
   protected:
     void SetUp() override {
         clear_slots();
-        build_panel();
+        build_panel(status_bar::absent);
     }
 };
 
 TEST_F(Panel, RowsFitTheOutline) {
-    int h = text_h();
+    int h = panel_text_h();
     EXPECT_LE(h, 23);
-    EXPECT_EQ(row_top(0), 3);
-    EXPECT_LT(row_top(6), 185);
+    EXPECT_EQ(panel_row_top(0), 3);
+    EXPECT_LT(panel_row_top(6), 185);
     RecordProperty("h", h);
-    RecordProperty("top6", row_top(6));
+    RecordProperty("top6", panel_row_top(6));
 }
 
 TEST_F(Panel, OutlineFillFramesAndLabels) {
@@ -134,12 +75,12 @@ TEST_F(Panel, OutlineFillFramesAndLabels) {
                 }
             }
         }
-        for (int y = row_top(k); y <= row_top(k + 1); ++y) {
+        for (int y = panel_row_top(k); y <= panel_row_top(k + 1); ++y) {
             ASSERT_EQ(at(p, 3, y), 0);
             ASSERT_EQ(at(p, 250, y), 0);
         }
         // Inside the frame, away from the label: the dark grey fill.
-        int mid = (row_top(k) + row_top(k + 1)) / 2;
+        int mid = (panel_row_top(k) + panel_row_top(k + 1)) / 2;
         EXPECT_EQ(at(p, 4, mid), 8);
         EXPECT_EQ(at(p, 249, mid), 8);
         EXPECT_EQ(at(p, 1, mid), 8);
@@ -150,7 +91,7 @@ TEST_F(Panel, OutlineFillFramesAndLabels) {
     const char* const none[SLOT_COUNT] = {"", "", "", "", "", ""};
     picture want = reference(none);
     for (int k = 0; k < SLOT_COUNT; ++k) {
-        EXPECT_EQ(mask(p, 14 - k), mask(want, 14 - k)) << "label of row " << k;
+        EXPECT_EQ(panel_mask(p, 14 - k), panel_mask(want, 14 - k)) << "label of row " << k;
     }
 }
 
@@ -161,11 +102,11 @@ TEST_F(Panel, TextsInTheirRowsWithSmallPowers) {
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::strcpy(equations(k), texts[k]);
     }
-    build_panel();
+    build_panel(status_bar::absent);
     picture p = shown_screen();
     picture want = reference(marked);
     for (int k = 0; k < SLOT_COUNT; ++k) {
-        EXPECT_EQ(mask(p, 14 - k), mask(want, 14 - k)) << "row " << k;
+        EXPECT_EQ(panel_mask(p, 14 - k), panel_mask(want, 14 - k)) << "row " << k;
         EXPECT_STREQ(equations(k), texts[k]);
     }
 }
@@ -188,7 +129,7 @@ TEST_F(Panel, EditingContinuesTheTextInTheSlotColour) {
         SCOPED_TRACE(c.slot);
         clear_slots();
         std::strcpy(equations(c.slot), c.start);
-        build_panel();
+        build_panel(status_bar::absent);
         load_keys(std::string(c.keys) + "<Enter>");
         get_draw_equations(c.slot, equations(c.slot));
         EXPECT_STREQ(equations(c.slot), c.text);
@@ -197,11 +138,11 @@ TEST_F(Panel, EditingContinuesTheTextInTheSlotColour) {
         const char* marked[SLOT_COUNT] = {"", "", "", "", "", ""};
         marked[c.slot] = c.shown;
         picture want = reference(marked);
-        EXPECT_EQ(mask(typed, 14 - c.slot), mask(want, 14 - c.slot));
+        EXPECT_EQ(panel_mask(typed, 14 - c.slot), panel_mask(want, 14 - c.slot));
 
         // The screen build draws the edited text the same way.
-        build_panel();
-        EXPECT_EQ(mask(shown_screen(), 14 - c.slot), mask(want, 14 - c.slot));
+        build_panel(status_bar::absent);
+        EXPECT_EQ(panel_mask(shown_screen(), 14 - c.slot), panel_mask(want, 14 - c.slot));
     }
 }
 
@@ -284,7 +225,7 @@ TEST_F(Panel, ChooserBlinksBrightThenDark) {
     } cases[] = {{50, 14 - row}, {150, 6 - row}, {250, 14 - row}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at_ms);
-        build_panel();
+        build_panel(status_bar::absent);
         headless_set_settle(c.at_ms);
         load_keys("");
         EXPECT_THROW(select_equations(), headless_script_end);

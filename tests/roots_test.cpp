@@ -16,14 +16,9 @@
 #include "platform/headless.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/screens.h"
 
 namespace {
-
-// The keys, with the end of the script ending the run.
-void load(const char* keys) {
-    load_keys(keys);
-    headless_throw_at_end(true);
-}
 
 // Inside the dotted frame the dialog holds only its fill and its text.
 constexpr int inner_left = 204, inner_top = 204, inner_right = 446, inner_bottom = 226;
@@ -42,18 +37,10 @@ picture inside_reference(const char* text, int bright, int dark) {
     return shown_screen();
 }
 
-// The status bar showing one sentence.
-picture status_reference(const char* sentence) {
-    open_screen();
-    quick_help_draw();
-    quick_help(sentence);
-    return shown_screen();
-}
-
 // Runs draw_roots until the script runs out, so the dialog is still open.
 // Its save buffer is then never freed and is kept out of the leak report.
 picture dialog_of(root_result root, int eqnum) {
-    load("");
+    load_keys_to_end("");
     __lsan_disable();
     EXPECT_THROW(draw_roots(root, eqnum), headless_script_end);
     __lsan_enable();
@@ -101,7 +88,7 @@ TEST(Roots, EachEquationShowsItsRootsOrWhyThereAreNone) {
         open_screen();
         quick_help_draw();
         // The chooser starts on slot 0; Enter takes it.
-        load("<Enter>");
+        load_keys_to_end("<Enter>");
         __lsan_disable();
         EXPECT_THROW(root_procedure(), headless_script_end) << c.text;
         __lsan_enable();
@@ -110,7 +97,7 @@ TEST(Roots, EachEquationShowsItsRootsOrWhyThereAreNone) {
                                inner_right, inner_bottom),
                   "")
             << '"' << c.text << '"';
-        EXPECT_EQ(picture_diff(got, status_reference(c.status), 0, status_top, 639, status_bottom),
+        EXPECT_EQ(picture_diff(got, status_bar_with(c.status), 0, status_top, 639, status_bottom),
                   "")
             << '"' << c.text << '"';
     }
@@ -130,12 +117,12 @@ TEST(Roots, EscInTheChooserEndsTheCommandWithoutADialog) {
     std::strcpy(equations(0), "x2-4");
     open_screen();
     quick_help_draw();
-    load("<Esc>");
+    load_keys_to_end("<Esc>");
     root_procedure();
     picture got = shown_screen();
     EXPECT_EQ(count_colour(got, 200, 200, 450, 230, 0), 251 * 31);
     EXPECT_EQ(picture_diff(
-                  got, status_reference("Select an equation, then press ENTER to see its Root(s)"),
+                  got, status_bar_with("Select an equation, then press ENTER to see its Root(s)"),
                   0, status_top, 639, status_bottom),
               "");
     equations(0)[0] = '\0';
@@ -167,23 +154,11 @@ TEST(Roots, DialogTakesTheSlotsColoursAndCentresItsText) {
     }
 }
 
-// A screen where every pixel counts: a colour pattern everywhere and the
-// status bar.
-void busy_screen() {
-    open_screen();
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            putpixel(x, y, (x / 3 + y / 5) % 16);
-        }
-    }
-    quick_help_draw();
-}
-
 // Two roots in exponent form: a text wider than the dialog.
 const char* const wide = "x2+1234567x+3";
 
 TEST(Roots, AWideTextRunsPastTheBox) {
-    busy_screen();
+    busy_screen_with_status_bar();
     picture got = dialog_of(get_roots(get_values(wide)), 0);
     EXPECT_GT(count_colour(got, 150, 211, 199, 218, 14), 0);
     EXPECT_GT(count_colour(got, 451, 211, 500, 218, 14), 0);
@@ -200,11 +175,11 @@ TEST(Roots, AnyKeyClosesTheDialogAndLeavesNoPixelOfIt) {
         {"x3", "<Enter>", 5, refused}, {"x-1", "<F1>", 2, one},
     };
     for (const auto& c : cases) {
-        busy_screen();
+        busy_screen_with_status_bar();
         quick_help(c.status);
         picture want = shown_screen();
-        busy_screen();
-        load(c.key);
+        busy_screen_with_status_bar();
+        load_keys_to_end(c.key);
         draw_roots(get_roots(get_values(c.text)), c.slot);
         EXPECT_EQ(picture_diff(shown_screen(), want), "") << c.text << c.key;
     }
@@ -215,7 +190,7 @@ TEST(Roots, WithoutMemoryForTheSaveTheProgramEndsWithStatus1) {
         {
             open_screen();
             headless_set_fail_alloc(true);
-            load("<Enter>");
+            load_keys_to_end("<Enter>");
             draw_roots({roots_found, 1.0f, 1.0f}, 0);
         },
         testing::ExitedWithCode(1), "");
@@ -233,7 +208,7 @@ TEST(Roots, TheMenusRootsShowsTheChosenSlotsRoots) {
     EXPECT_EQ(picture_diff(r.screen, inside_reference("x = 2 or x = -2", 13, 5), inner_left,
                            inner_top, inner_right, inner_bottom),
               "");
-    picture status = status_reference(two);
+    picture status = status_bar_with(two);
     EXPECT_EQ(picture_diff(r.screen, status, 0, status_top, 639, status_bottom), "");
 }
 

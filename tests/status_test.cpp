@@ -7,20 +7,9 @@
 #include "platform/graphics.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/screens.h"
 
 namespace {
-
-bool on_rect(int x, int y, int l, int t, int r, int b) {
-    bool in = x >= l && x <= r && y >= t && y <= b;
-    return in && (x == l || x == r || y == t || y == b);
-}
-
-picture bar_with(const char* message) {
-    open_screen();
-    quick_help_draw();
-    quick_help(message);
-    return shown_screen();
-}
 
 const char* const longest =
     "Use Up/Down Arrow Keys to zoom In/Out. ESC to cancel, ENTER to apply change.";
@@ -47,7 +36,7 @@ TEST(StatusBar, RaisedBarOfExactGeometry) {
 }
 
 TEST(StatusBar, MessageIsBlackTextInsideTheBar) {
-    picture p = bar_with(longest);
+    picture p = status_bar_with(longest);
     // 76 characters of 8 pixels from x = 15: the text ends by x = 622.
     EXPECT_GT(count_colour(p, 15, 437, 22, 444, 0), 0);
     EXPECT_GT(count_colour(p, 615, 437, 622, 444, 0), 0);
@@ -69,7 +58,7 @@ TEST(StatusBar, ShowsOnlyTheLatestMessage) {
         {"after a fresh bar", longest, true, "Clearing Graph..."},
     };
     for (const auto& c : cases) {
-        picture want = bar_with(c.second);
+        picture want = status_bar_with(c.second);
 
         open_screen();
         quick_help_draw();

@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <vector>
-
-#include <png.h>
 
 #include "platform/device.h"
 #include "platform/graphics.h"
@@ -335,30 +332,6 @@ TEST(Text, TextIsDrawnInTheCurrentColourOnly) {
     }
 }
 
-void write_png(const picture& p, const char* path) {
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(SCREEN_WIDTH * 3);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            unsigned rgb = palette_rgb(at(p, x, y));
-            row[x * 3] = static_cast<unsigned char>(rgb >> 16);
-            row[x * 3 + 1] = static_cast<unsigned char>(rgb >> 8);
-            row[x * 3 + 2] = static_cast<unsigned char>(rgb);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
-
 // With CURVANA_FONT_SHEET set to a file name, writes a PNG picture of every
 // font at the sizes the screens use, to look at.
 TEST(Text, FontSheet) {
@@ -390,7 +363,12 @@ TEST(Text, FontSheet) {
     outtextxy(637, 5, "Intro");
     settextstyle(7, 1, 3);
     outtextxy(600, 5, "Vertical");
-    write_png(shown_screen(), path);
+    // save_png writes nothing, silently, when it cannot open the file: the
+    // sheet is removed first so that only a new one counts.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    save_png(shown_screen(), path);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "could not write " << path;
 }
 
 } // namespace

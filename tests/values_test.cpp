@@ -17,6 +17,7 @@
 #include "shell/records.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/screens.h"
 
 namespace {
 
@@ -32,18 +33,12 @@ const char* const chooser_hint =
 
 using rows = std::vector<std::pair<std::string, std::string>>;
 
-// The keys, with the end of the script ending the run.
-void load(const std::string& keys) {
-    load_keys(keys);
-    headless_throw_at_end(true);
-}
-
 // The dialog of slot k drawn, then the list run with the keys (which must end
 // with a key that closes it).
 picture run_list(values v, int k, const std::string& keys) {
     open_screen();
     const box area = print_values_draw(dialog, k);
-    load(keys);
+    load_keys_to_end(keys);
     print_values(area, v, k);
     return shown_screen();
 }
@@ -297,13 +292,10 @@ TEST_F(Values, OrdinaryKeysCloseAndOnlyUpAndDownScroll) {
 TEST_F(Values, ListShowsTheScrollingHint) {
     quick_help_draw();
     const box area = print_values_draw(dialog, 0);
-    load("q");
+    load_keys_to_end("q");
     print_values(area, x2, 0);
     const picture got = shown_screen();
-    open_screen();
-    quick_help_draw();
-    quick_help(scroll_hint);
-    EXPECT_EQ(picture_diff(got, shown_screen(), 9, 429, 631, 451), "");
+    EXPECT_EQ(picture_diff(got, status_bar_with(scroll_hint), 9, 429, 631, 451), "");
 }
 
 // A busy screen under and around the dialog, with the status bar.
@@ -322,29 +314,23 @@ TEST_F(Values, CommandRestoresTheScreenAndLeavesTheScrollingHint) {
     std::strcpy(equations(0), "x2");
     draw_busy_screen();
     const picture before = shown_screen();
-    load("<Enter><Down><Down><Up><Down>q");
+    load_keys_to_end("<Enter><Down><Down><Up><Down>q");
     print_values_procedure();
     const picture after = shown_screen();
     EXPECT_EQ(dialog_diff(after, before), "");
 
-    open_screen();
-    quick_help_draw();
-    quick_help(scroll_hint);
-    EXPECT_EQ(picture_diff(after, shown_screen(), 9, 429, 631, 451), "");
+    EXPECT_EQ(picture_diff(after, status_bar_with(scroll_hint), 9, 429, 631, 451), "");
 }
 
 TEST_F(Values, EscInTheChooserDrawsNothing) {
     draw_busy_screen();
     const picture before = shown_screen();
-    load("<Esc>");
+    load_keys_to_end("<Esc>");
     print_values_procedure();
     const picture after = shown_screen();
     EXPECT_EQ(dialog_diff(after, before), "");
 
-    open_screen();
-    quick_help_draw();
-    quick_help(chooser_hint);
-    EXPECT_EQ(picture_diff(after, shown_screen(), 9, 429, 631, 451), "");
+    EXPECT_EQ(picture_diff(after, status_bar_with(chooser_hint), 9, 429, 631, 451), "");
 }
 
 TEST_F(Values, NoMemoryForTheScrollBufferEndsWithStatusZero) {
@@ -354,7 +340,7 @@ TEST_F(Values, NoMemoryForTheScrollBufferEndsWithStatusZero) {
             open_screen();
             const box area = print_values_draw(dialog, 0);
             headless_set_fail_alloc(true);
-            load("q");
+            load_keys_to_end("q");
             print_values(area, x2, 0);
             std::exit(7);
         },

@@ -15,6 +15,7 @@
 #include "plot/grid.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/screens.h"
 
 namespace {
 
@@ -26,29 +27,17 @@ const char* const hint =
 // A busy screen: a colour pattern everywhere, the status bar, and slot 0's
 // curve on the grid at zoom 20.
 void busy_screen() {
-    open_screen();
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            putpixel(x, y, (x / 3 + y / 5) % 16);
-        }
-    }
-    quick_help_draw();
+    busy_screen_with_status_bar();
     std::strcpy(equations(0), "x2-4");
     draw_grid(mid, 20.0f);
     graph_all(mid, 20);
-}
-
-// The keys, with the end of the script ending the run.
-void load(const char* keys) {
-    load_keys(keys);
-    headless_throw_at_end(true);
 }
 
 // Runs the dialog's key loop until the script runs out and returns the
 // screen with the dialog still open. The save buffer of the abandoned dialog
 // is never freed, so it is kept out of the leak report.
 picture open_dialog_after(const char* keys, short zoom) {
-    load(keys);
+    load_keys_to_end(keys);
     __lsan_disable();
     EXPECT_THROW(zoom_graph(zoom), headless_script_end);
     __lsan_enable();
@@ -138,7 +127,7 @@ TEST(Zoom, ArrowsStepThroughTheDivisorsOf180AndStopAtTheEnds) {
             keys += "<Up>";
         }
         open_screen();
-        load((keys + "<Enter>").c_str());
+        load_keys_to_end(keys + "<Enter>");
         EXPECT_EQ(zoom_graph(20), ups[k]) << keys;
     }
     for (int k = 0; k < int(std::size(downs)); ++k) {
@@ -147,7 +136,7 @@ TEST(Zoom, ArrowsStepThroughTheDivisorsOf180AndStopAtTheEnds) {
             keys += "<Down>";
         }
         open_screen();
-        load((keys + "<Enter>").c_str());
+        load_keys_to_end(keys + "<Enter>");
         EXPECT_EQ(zoom_graph(20), downs[k]) << keys;
     }
 }
@@ -204,7 +193,7 @@ TEST(Zoom, ClosingRestoresTheScreenAndANewZoomReplotsTheGraph) {
     };
     for (const auto& c : cases) {
         busy_screen();
-        load(c.keys);
+        load_keys_to_end(c.keys);
         EXPECT_EQ(zoom_procedure(20, mid), c.zoom) << c.keys;
         picture got = shown_screen();
 
@@ -224,7 +213,7 @@ TEST(Zoom, WithoutMemoryForTheSaveTheProgramEndsWithStatus1) {
         {
             open_screen();
             headless_set_fail_alloc(true);
-            load("<Enter>");
+            load_keys_to_end("<Enter>");
             zoom_procedure(20, mid);
         },
         testing::ExitedWithCode(1), "");
