@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/harness.h"
@@ -21,40 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct child_run {
-    int status = -1; // exit status, 128 + signal when killed
-    std::string out, err;
-};
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-child_run run_to_end(const std::vector<std::string>& args, const env_change& env,
-                     const std::string& cwd) {
-    std::string files = make_temp_dir();
-    child c = start_child(args, env, files + "/out.txt", files + "/err.txt", cwd);
-    child_run r;
-    r.status = finish_child(c, 120s);
-    r.out = read_whole_file(files + "/out.txt");
-    r.err = read_whole_file(files + "/err.txt");
-    fs::remove_all(files);
-    return r;
-}
-
-bool checker_report(const std::string& err) {
-    return err.find("ERROR: AddressSanitizer") != std::string::npos ||
-           err.find("LeakSanitizer") != std::string::npos ||
-           err.find("runtime error") != std::string::npos;
-}
-
 // --- help files ---
-
-const char* const help_names[4] = {"intro.hlp", "general.hlp", "faq.hlp", "about.hlp"};
-
-std::string shipped(const std::string& name) {
-    return read_whole_file(std::string(CURVANA_SOURCE_DIR) + "/help/" + name);
-}
 
 // Words, tabs, colour codes and line feeds, `size` characters in all.
 std::string text_of_size(size_t size) {
@@ -79,21 +46,19 @@ struct help_case {
 };
 
 // A folder holding a copy of the replay tool and the shipped help files but
-// `name`, which is in the given state; open to the unprivileged user.
+// `name`, which is in the given state.
 std::string folder_for(const help_case& c, const std::string& name) {
-    std::string dir = make_temp_dir();
-    chmod(dir.c_str(), 0777);
-    fs::copy_file(CURVANA_REPLAY, dir + "/curvana-replay");
-    chmod((dir + "/curvana-replay").c_str(), 0755);
+    std::vector<std::pair<std::string, std::string>> files;
     for (const char* other : help_names) {
         if (name != other) {
-            write_file(dir + "/" + other, shipped(other));
+            files.push_back({other, shipped_help(other)});
         }
     }
-    std::string path = dir + "/" + name;
     if (c.how == state::bytes || c.how == state::unreadable) {
-        write_file(path, c.how == state::bytes ? c.bytes : shipped(name));
+        files.push_back({name, c.how == state::bytes ? c.bytes : shipped_help(name)});
     }
+    const std::string dir = folder_with_replay_tool(files);
+    const std::string path = dir + "/" + name;
     if (c.how == state::folder) {
         fs::create_directory(path);
     }
@@ -104,11 +69,15 @@ std::string folder_for(const help_case& c, const std::string& name) {
 }
 
 // Runs the copied replay tool in its own folder, so that no other copy of
-// the help files lies beside it or in the current folder.
-child_run replay_in(const std::string& dir, const std::string& keys, const std::string& dump) {
-    env_change env;
-    env.unprivileged = true;
-    return run_to_end({dir + "/curvana-replay", "--keys", keys, "--dump", dump}, env, dir);
+// the help files lies beside it or in the current folder; as the user
+// nobody when the tests run as root, for whom a file without read permission
+// cannot be read.
+replay_run replay_in(const std::string& dir, const std::string& keys) {
+    replay_options options;
+    options.program = dir + "/curvana-replay";
+    options.cwd = dir;
+    options.env.unprivileged = true;
+    return run_replay(keys, options);
 }
 
 TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
@@ -129,13 +98,11 @@ TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
             const std::string digit(1, static_cast<char>('1' + topic));
 
             // The topic screen: its title and rule, and the body if any.
-            const std::string dump = dir + "/topic.dump";
-            child_run shown = replay_in(dir, "<F1>" + digit, dump);
+            const replay_run shown = replay_in(dir, "<F1>" + digit);
             EXPECT_EQ(shown.status, 100) << shown.err;
             EXPECT_EQ(shown.out, message);
             EXPECT_FALSE(checker_report(shown.err)) << shown.err;
-            const std::string bytes = read_whole_file(dump);
-            const picture p(bytes.begin(), bytes.end());
+            const picture& p = shown.screen;
             ASSERT_EQ(p.size(), static_cast<size_t>(640 * 480));
             EXPECT_GT(count_colour(p, 0, 0, 639, 479, 6), 640 * 480 / 2) << "brown background";
             EXPECT_GT(count_colour(p, 0, 0, 44, 479, 7), 1500) << "title and rule";
@@ -149,7 +116,7 @@ TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
 
             // And the program goes on: back to the help menu, the main menu
             // and out.
-            child_run ended = replay_in(dir, "<F1>" + digit + "a<Esc><Esc>", dump);
+            const replay_run ended = replay_in(dir, "<F1>" + digit + "a<Esc><Esc>");
             EXPECT_EQ(ended.status, 0) << ended.err;
             EXPECT_EQ(ended.out, message);
             EXPECT_FALSE(checker_report(ended.err)) << ended.err;

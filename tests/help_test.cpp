@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const help_names[4] = {"intro.hlp", "general.hlp", "faq.hlp", "about.hlp"};
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 // The text a help file holds: carriage returns dropped, up to a Ctrl-Z.
 std::string text_of(const std::string& bytes) {
     std::string text;
@@ -46,10 +34,6 @@ std::string text_of(const std::string& bytes) {
         }
     }
     return text;
-}
-
-std::string shipped(const char* name) {
-    return read_bytes(std::string(CURVANA_SOURCE_DIR) + "/help/" + name);
 }
 
 // Puts the generator where it stands after `drawn` stars of a run.
@@ -111,18 +95,6 @@ picture menu_reference() {
     return shown_screen();
 }
 
-// A folder holding a copy of the replay tool and the given files, so that
-// nothing else lies beside the program.
-std::string folder_with_program(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string dir = make_temp_dir();
-    fs::copy_file(CURVANA_REPLAY, dir + "/curvana-replay");
-    fs::permissions(dir + "/curvana-replay", fs::perms::owner_all, fs::perm_options::add);
-    for (const auto& [name, bytes] : files) {
-        write_bytes(dir + "/" + name, bytes);
-    }
-    return dir;
-}
-
 // Runs the copied replay tool of program_dir in cwd.
 replay_run run_copy(const std::string& program_dir, const std::string& cwd,
                     const std::string& keys) {
@@ -136,7 +108,7 @@ replay_run run_copy(const std::string& program_dir, const std::string& cwd,
 // opens General Help.
 replay_run general_help_with(const std::string& bytes) {
     std::string dir = make_temp_dir();
-    write_bytes(dir + "/general.hlp", bytes);
+    write_whole_file(dir + "/general.hlp", bytes);
     replay_options options;
     options.cwd = dir;
     replay_run run = run_replay("<F1>2", options);
@@ -179,7 +151,7 @@ TEST(LoadFile, ReadsTheTextAsATextReadDelivers) {
     in_folder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write_bytes("case.hlp", c.bytes);
+        write_whole_file("case.hlp", c.bytes);
         testing::internal::CaptureStdout();
         char* text = load_file("case.hlp");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -191,8 +163,8 @@ TEST(LoadFile, ReadsTheTextAsATextReadDelivers) {
 
 TEST(LoadFile, FilesizeCountsTextCharactersAndRewinds) {
     in_folder folder;
-    write_bytes("count.hlp", "ab\r\ncd\x1a"
-                             "ef");
+    write_whole_file("count.hlp", "ab\r\ncd\x1a"
+                                  "ef");
     std::FILE* file = std::fopen("count.hlp", "rb");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(filesize(file), 5);
@@ -226,7 +198,7 @@ TEST(HelpFiles, EachFitsOnItsScreen) {
     const int sizes[4] = {6, 5, 4, 6};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(help_names[i]);
-        std::string text = text_of(shipped(help_names[i]));
+        std::string text = text_of(shipped_help(help_names[i]));
         ASSERT_GT(text.size(), 200u);
         open_screen();
         settextstyle(2, 0, sizes[i]);
@@ -273,7 +245,7 @@ TEST(HelpReplay, GeneralHelpTopic) {
     replay_run run = run_replay("<F1>2");
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.out, "");
-    std::string text = text_of(shipped("general.hlp"));
+    std::string text = text_of(shipped_help("general.hlp"));
     stars_already_drawn(500);
     picture expected = topic_reference("General Help", &text, 5);
     EXPECT_EQ(picture_diff(run.screen, expected), "");
@@ -283,9 +255,9 @@ TEST(HelpReplay, GeneralHelpTopic) {
 }
 
 TEST(HelpReplay, AMissingFileShowsTitleAndRuleOnly) {
-    std::string dir = folder_with_program({{"intro.hlp", shipped("intro.hlp")},
-                                           {"general.hlp", shipped("general.hlp")},
-                                           {"about.hlp", shipped("about.hlp")}});
+    std::string dir = folder_with_replay_tool({{"intro.hlp", shipped_help("intro.hlp")},
+                                               {"general.hlp", shipped_help("general.hlp")},
+                                               {"about.hlp", shipped_help("about.hlp")}});
     replay_run run = run_copy(dir, dir, "<F1>3");
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.out, "Cannot open file faq.hlp");
@@ -297,14 +269,14 @@ TEST(HelpReplay, AMissingFileShowsTitleAndRuleOnly) {
 TEST(HelpReplay, HelpFilesAreFoundBesideTheProgram) {
     std::vector<std::pair<std::string, std::string>> files;
     for (const char* name : help_names) {
-        files.push_back({name, shipped(name)});
+        files.push_back({name, shipped_help(name)});
     }
-    std::string dir = folder_with_program(files);
+    std::string dir = folder_with_replay_tool(files);
     std::string elsewhere = make_temp_dir();
     replay_run run = run_copy(dir, elsewhere, "<F1>2");
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.out, "");
-    std::string text = text_of(shipped("general.hlp"));
+    std::string text = text_of(shipped_help("general.hlp"));
     stars_already_drawn(500);
     EXPECT_EQ(picture_diff(run.screen, topic_reference("General Help", &text, 5)), "");
     fs::remove_all(dir);

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/harness.h"
@@ -14,11 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 unsigned big_endian(const std::string& bytes, size_t at) {
     unsigned v = 0;
@@ -49,24 +42,22 @@ struct installed {
 // the same manifest there, so they do not run side by side.
 TEST(Install, PutsProgramHelpDesktopEntryAndIconUnderThePrefixAndTheProgramFindsItsHelp) {
     installed tree;
-    ASSERT_EQ(tree.status, 0) << read_file(tree.prefix + "/install.log");
+    ASSERT_EQ(tree.status, 0) << read_whole_file(tree.prefix + "/install.log");
     fs::path p(tree.prefix);
 
     EXPECT_TRUE(fs::is_regular_file(p / "bin/curvana"));
     EXPECT_NE(fs::status(p / "bin/curvana").permissions() & fs::perms::owner_exec, fs::perms::none);
-    for (const char* name : {"intro.hlp", "general.hlp", "faq.hlp", "about.hlp"}) {
-        EXPECT_EQ(read_file(p / "share/curvana" / name),
-                  read_file(fs::path(CURVANA_SOURCE_DIR) / "help" / name))
-            << name;
+    for (const char* name : help_names) {
+        EXPECT_EQ(read_whole_file(p / "share/curvana" / name), shipped_help(name)) << name;
     }
 
-    std::string entry = read_file(p / "share/applications/curvana.desktop");
+    std::string entry = read_whole_file(p / "share/applications/curvana.desktop");
     EXPECT_NE(entry.find("[Desktop Entry]"), std::string::npos);
     EXPECT_NE(entry.find("\nExec=curvana\n"), std::string::npos);
     EXPECT_NE(entry.find("\nIcon=curvana\n"), std::string::npos);
 
     // A 128 x 128 PNG.
-    std::string icon = read_file(p / "share/icons/hicolor/128x128/apps/curvana.png");
+    std::string icon = read_whole_file(p / "share/icons/hicolor/128x128/apps/curvana.png");
     ASSERT_GE(icon.size(), 24u);
     EXPECT_EQ(icon.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(icon.substr(12, 4), "IHDR");

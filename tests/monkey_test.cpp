@@ -15,25 +15,17 @@
 // the command line) until the total is reached, each one checked in full.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/harness.h"
-#include "support/xvfb.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -406,62 +398,14 @@ stream make_stream(std::uint64_t seed, long n, long pad) {
     return s;
 }
 
-struct outcome {
-    int status = -1;
-    long peak_kib = -1;
-    std::string out, err;
-    std::vector<tone> tones;
-};
-
-// The VmHWM of a running process in KiB, -1 once it has ended.
-long peak_resident_kib(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-// Runs the replay tool on the script in a fresh folder (the help files are
-// found beside the tool), with the checkers set to report leaks and to keep
-// no freed memory back, so that the peak resident memory is the program's.
-outcome run(const std::string& script) {
-    outcome o;
-    std::string dir = make_temp_dir();
-    std::string tones = dir + "/tones.txt", out = dir + "/out.txt", err = dir + "/err.txt";
-    std::string asan = "quarantine_size_mb=0:detect_leaks=1";
-    if (const char* old = std::getenv("ASAN_OPTIONS")) {
-        asan = std::string(old) + ":" + asan;
-    }
-    env_change env;
-    env.set = {{"ASAN_OPTIONS", asan}, {"UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1"}};
-    child c = start_child({CURVANA_REPLAY, "--keys", script, "--tones", tones}, env, out, err, dir);
-    // The peak resident memory of the running program: its VmHWM, which
-    // starts afresh at the exec that start_child waits for.
-    int status = 0;
-    while (c.pid > 0) {
-        pid_t r = waitpid(c.pid, &status, WNOHANG);
-        if (r == c.pid || (r < 0 && errno != EINTR)) {
-            break;
-        }
-        o.peak_kib = std::max(o.peak_kib, peak_resident_kib(c.pid));
-        usleep(2000);
-    }
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    o.out = read_whole_file(out);
-    o.err = read_whole_file(err);
-    std::string text = read_whole_file(tones);
-    unsigned hz = 0, ms = 0;
-    int used = 0;
-    for (const char* p = text.c_str(); std::sscanf(p, "%u %u%n", &hz, &ms, &used) == 2; p += used) {
-        o.tones.push_back({hz, ms});
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    return o;
+// Runs the replay tool on the script, with the checkers set to report leaks
+// and to keep no freed memory back, so that the peak resident memory is the
+// program's.
+replay_run run(const std::string& script) {
+    replay_options options;
+    options.env.set = {{"ASAN_OPTIONS", asan_options_with("quarantine_size_mb=0:detect_leaks=1")},
+                       {"UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1"}};
+    return run_replay(script, options);
 }
 
 // The first place where the tones part, for the failure message.
@@ -487,12 +431,9 @@ long check_stream(std::uint64_t seed, long n, long pad = 0) {
     stream s = make_stream(seed, n, pad);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(n) + " keys");
     EXPECT_LT(s.script.size(), max_script) << "the script no longer fits in one argument";
-    outcome o = run(s.script);
+    replay_run o = run(s.script);
     std::string why = tone_mismatch(s.tones, o.tones);
-    bool ok = o.status == 0 && o.out.empty() && why.empty() &&
-              o.err.find("ERROR: AddressSanitizer") == std::string::npos &&
-              o.err.find("LeakSanitizer") == std::string::npos &&
-              o.err.find("runtime error") == std::string::npos;
+    bool ok = o.status == 0 && o.out.empty() && why.empty() && !checker_report(o.err);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(why, "");

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t screen_bytes = SCREEN_WIDTH * SCREEN_HEIGHT;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Decodes a PNG into 0xRRGGBB pixels, empty when it cannot be read.
 std::vector<unsigned> read_png_rgb(const std::string& path, int& width, int& height) {
@@ -141,7 +134,7 @@ TEST(ReplayTool, TonesFileListsEachToneOnALine) {
     options.extra = {"--tones", dir + "/tones.txt"};
     replay_run run = run_replay("<F2><wait 300><PgUp>", options);
     EXPECT_EQ(run.status, 100) << run.err;
-    EXPECT_EQ(read_file(dir + "/tones.txt"), "750 50\n750 50\n");
+    EXPECT_EQ(read_whole_file(dir + "/tones.txt"), "750 50\n750 50\n");
     fs::remove_all(dir);
 }
 
@@ -154,12 +147,7 @@ TEST(ReplayTool, ProgramEndingByItselfKeepsItsStatusAndLastScreen) {
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(run.screen.size(), screen_bytes);
     // Only the blinking highlight (colour 1 or 4) may differ.
-    size_t other = 0;
-    for (size_t i = 0; i < screen_bytes; ++i) {
-        int a = run.screen[i], b = idle.screen[i];
-        other += a != b && !((a == 1 && b == 4) || (a == 4 && b == 1));
-    }
-    EXPECT_EQ(other, 0u);
+    EXPECT_EQ(differences_but_blink(run.screen, idle.screen), 0u);
 }
 
 TEST(ReplayTool, FailAllocMakesTheZoomDialogEndWithStatusOne) {

@@ -2,17 +2,16 @@
 // rebuilds that cost no memory.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "shell/status.h"
 #include "support/harness.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -26,49 +25,14 @@ std::set<int> colours_in(const picture& p, int left, int top, int right, int bot
     return seen;
 }
 
-struct measured_run {
-    int status = -1;
-    long peak_kib = -1;
-};
-
-// A replay run in a child process of its own, so that its peak resident
-// memory is not mixed with earlier runs, on a main stack of stack_kib KiB.
-measured_run measured_replay(const std::string& keys, long stack_kib) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return {};
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        // Freed memory held back by the address checker would blur what the
-        // program itself keeps.
-        std::string asan = "quarantine_size_mb=0";
-        if (const char* old = std::getenv("ASAN_OPTIONS")) {
-            asan = std::string(old) + ":" + asan;
-        }
-        setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        rlimit stack{rlim_t(stack_kib) * 1024, rlim_t(stack_kib) * 1024};
-        setrlimit(RLIMIT_STACK, &stack);
-        measured_run m;
-        m.status = run_replay(keys).status;
-        rusage ru{};
-        getrusage(RUSAGE_CHILDREN, &ru);
-        m.peak_kib = ru.ru_maxrss;
-        if (write(fds[1], &m, sizeof m) != sizeof m) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    measured_run m;
-    if (read(fds[0], &m, sizeof m) != sizeof m) {
-        m = {};
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return m;
+// A replay run on a main stack of stack_kib KiB, with the address checker
+// keeping no freed memory back: held back, it would blur what the program
+// itself keeps.
+replay_run measured_replay(const std::string& keys, long stack_kib) {
+    replay_options options;
+    options.env.set = {{"ASAN_OPTIONS", asan_options_with("quarantine_size_mb=0")}};
+    options.env.stack_kib = stack_kib;
+    return run_replay(keys, options);
 }
 
 std::string repeat(const std::string& s, int n) {
@@ -121,30 +85,27 @@ TEST(MainScreen, EscEndsTheProgramWithStatusZero) {
 }
 
 TEST(MainScreen, NoDisplayEndsWithTheGraphicsError) {
-    std::string dir = make_temp_dir();
-    std::string cmd = "cd '" + dir +
-                      "' && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "
-                      "ASAN_OPTIONS=detect_leaks=0 '" CURVANA_PROGRAM "' 2>/dev/null";
-    FILE* f = popen(cmd.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string out;
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, f)) {
-        out.append(buf, n);
-    }
-    int status = pclose(f);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    // No display to be found and SDL held to X11, so the window cannot open.
+    const std::string dir = make_temp_dir();
+    const env_change env{{{"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                         {"DISPLAY", "WAYLAND_DISPLAY"}};
+    child program = start_child({CURVANA_PROGRAM}, env, dir + "/out.txt", "", dir);
+    ASSERT_GT(program.pid, 0);
+    // 255 is the program's own exit status: a killed child gives 128 plus
+    // the signal, at most 192.
+    EXPECT_EQ(finish_child(program, 60s), 255);
+    const std::string out = read_whole_file(dir + "/out.txt");
     EXPECT_EQ(out.rfind("Graphics error: Graphics not initialized (use 'initgraph')", 0), 0u)
         << out;
+    fs::remove_all(dir);
 }
 
 TEST(MainScreen, ThousandsOfRebuildsUseNoMoreMemoryThanAFew) {
     // Scripts of the same length; off-table moves do nothing at all. Nested
     // rebuilds would overflow the small stack; kept heap would show in the
     // peak.
-    measured_run few = measured_replay(repeat("<F5>", 10) + repeat("<Up>", 2990), 256);
-    measured_run many = measured_replay(repeat("<F5>", 3000), 256);
+    replay_run few = measured_replay(repeat("<F5>", 10) + repeat("<Up>", 2990), 256);
+    replay_run many = measured_replay(repeat("<F5>", 3000), 256);
     EXPECT_EQ(few.status, 100);
     EXPECT_EQ(many.status, 100);
     EXPECT_LE(many.peak_kib, few.peak_kib + 1024)

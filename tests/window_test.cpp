@@ -18,17 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Pixels that differ, other than between colour 1 and colour 4 (the menu's
-// blinking highlight, shown or not).
-size_t differences(const std::vector<int>& window, const picture& dump) {
-    size_t n = 0;
-    for (size_t i = 0; i < dump.size(); ++i) {
-        int a = window[i], b = dump[i];
-        n += a != b && !((a == 1 && b == 4) || (a == 4 && b == 1));
-    }
-    return n;
-}
-
 TEST(Window, ShowsTheReplayPictureAndEndsOnEsc) {
     if (!on_path("Xvfb")) {
         GTEST_SKIP() << "Xvfb is not installed";
@@ -54,7 +43,7 @@ TEST(Window, ShowsTheReplayPictureAndEndsOnEsc) {
     std::vector<int> shown;
     for (int attempt = 0; !window.empty() && attempt < 100; ++attempt) {
         shown = capture_window(window, env, dir);
-        diff = shown.empty() ? replay.screen.size() : differences(shown, replay.screen);
+        diff = shown.empty() ? replay.screen.size() : differences_but_blink(shown, replay.screen);
         if (diff == 0) {
             break;
         }

@@ -2,21 +2,13 @@
 // picture helpers.
 #include "support/harness.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sstream>
 
 #include "platform/device.h"
@@ -30,100 +22,9 @@ namespace {
 // A replay run that takes longer than this is stuck: it is killed.
 constexpr auto replay_time_limit = std::chrono::seconds(300);
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Copies the help files beside the programs into a folder, so the program
-// finds them when it runs there.
-void copy_help_files(const std::string& dir) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(CURVANA_BUILD_DIR, ec)) {
-        if (entry.path().extension() == ".hlp") {
-            fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(),
-                          fs::copy_options::overwrite_existing, ec);
-        }
-    }
-}
-
-// Runs argv in cwd; collects its standard output and error and its status.
-void spawn(const std::vector<std::string>& args, const std::string& cwd, replay_run& run) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
-        run.err = "pipe failed";
-        return;
-    }
-    std::vector<char*> argv;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        if (chdir(cwd.c_str()) != 0) {
-            _exit(127);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    if (pid < 0) {
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        run.err = "fork failed";
-        return;
-    }
-    auto deadline = std::chrono::steady_clock::now() + replay_time_limit;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open_count = 2;
-    bool killed = false;
-    while (open_count > 0) {
-        int r = poll(fds, 2, 1000);
-        if (r < 0 && errno != EINTR) {
-            break;
-        }
-        if (!killed && std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
-                continue;
-            }
-            char buf[4096];
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    for (auto& f : fds) {
-        if (f.fd >= 0) {
-            close(f.fd);
-        }
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.status = 128 + WTERMSIG(status);
-    }
-}
-
-std::vector<tone> parse_tones(const std::string& text) {
+std::vector<tone> read_tones(const std::string& path) {
     std::vector<tone> tones;
-    std::istringstream in(text);
+    std::istringstream in(read_whole_file(path));
     tone t{};
     while (in >> t.hz >> t.ms) {
         tones.push_back(t);
@@ -169,10 +70,9 @@ std::vector<tone> recorded_tones() {
 }
 
 replay_run run_replay(const std::string& keys, const replay_options& options) {
-    replay_run run;
-    std::string tmp = make_temp_dir();
-    std::string dump = tmp + "/screen.dump";
-    std::string tones = tmp + "/tones.txt";
+    const std::string tmp = make_temp_dir();
+    const std::string dump = tmp + "/screen.dump", tones = tmp + "/tones.txt";
+    const std::string out = tmp + "/out.txt", err = tmp + "/err.txt";
     std::string program = options.program.empty() ? std::string(CURVANA_REPLAY) : options.program;
     std::vector<std::string> args = {program, "--keys", keys, "--dump", dump, "--tones", tones};
     if (!options.time.empty()) {
@@ -192,16 +92,25 @@ replay_run run_replay(const std::string& keys, const replay_options& options) {
     std::string fresh;
     if (cwd.empty()) {
         fresh = make_temp_dir();
-        copy_help_files(fresh);
+        copy_help_files_to(fresh);
         cwd = fresh;
     }
-    spawn(args, cwd, run);
-
-    std::string bytes = read_file(dump);
+    if (options.env.unprivileged) {
+        chmod(tmp.c_str(), 0777);
+        if (!fresh.empty()) {
+            chmod(fresh.c_str(), 0777);
+        }
+    }
+    replay_run run;
+    child c = start_child(args, options.env, out, err, cwd);
+    run.status = finish_child_measured(c, replay_time_limit, run.peak_kib);
+    run.out = read_whole_file(out);
+    run.err = read_whole_file(err);
+    std::string bytes = read_whole_file(dump);
     if (bytes.size() == static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT)) {
         run.screen.assign(bytes.begin(), bytes.end());
     }
-    run.tones = parse_tones(read_file(tones));
+    run.tones = read_tones(tones);
 
     std::error_code ec;
     fs::remove_all(tmp, ec);
@@ -209,6 +118,18 @@ replay_run run_replay(const std::string& keys, const replay_options& options) {
         fs::remove_all(fresh, ec);
     }
     return run;
+}
+
+std::string folder_with_replay_tool(const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string dir = make_temp_dir();
+    chmod(dir.c_str(), 0755);
+    const std::string program = dir + "/curvana-replay";
+    fs::copy_file(CURVANA_REPLAY, program);
+    chmod(program.c_str(), 0755);
+    for (const auto& [name, bytes] : files) {
+        write_whole_file(dir + "/" + name, bytes);
+    }
+    return dir;
 }
 
 int at(const picture& p, int x, int y) {
@@ -285,17 +206,4 @@ void save_png(const picture& p, const std::string& path) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-}
-
-std::string make_temp_dir() {
-    std::error_code ec;
-    std::string base = fs::temp_directory_path(ec).string();
-    if (ec || base.empty()) {
-        base = "/tmp";
-    }
-    std::string tmpl = base + "/curvana-test-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    char* d = mkdtemp(buf.data());
-    return d ? std::string(d) : std::string();
 }

@@ -1,8 +1,13 @@
 // Test support: the in-process headless screen and runs of the replay tool.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/process.h"
 
 // A picture: SCREEN_WIDTH * SCREEN_HEIGHT colour numbers as shown (colour 0
 // replaced by the background colour), rows from the top.
@@ -37,6 +42,7 @@ struct replay_options {
     std::string cwd;                // folder to run in; empty: a fresh folder with the help files
     std::vector<std::string> extra; // further arguments, passed as they are
     std::string program;            // a copy of the replay tool to run; empty: the build's own
+    env_change env;                 // the run's environment, user and stack limit
 };
 
 struct replay_run {
@@ -45,9 +51,17 @@ struct replay_run {
     std::string err; // standard error
     picture screen;  // the --dump picture (empty when none was written)
     std::vector<tone> tones;
+    long peak_kib = -1; // peak resident memory of the run, -1 when unknown
 };
 
+// Runs the replay tool with --keys, --dump and --tones, stopping it after
+// five minutes. The scratch folder for the dump and the tones (and the fresh
+// folder to run in) is open to every user when the run is unprivileged.
 replay_run run_replay(const std::string& keys, const replay_options& options = {});
+// A fresh folder holding a copy of the replay tool and the given files
+// (name, bytes), open to every user to read, so that nothing else lies beside
+// the program.
+std::string folder_with_replay_tool(const std::vector<std::pair<std::string, std::string>>& files);
 
 // --- pictures ---
 
@@ -62,5 +76,18 @@ int count_colour(const picture& p, int left, int top, int right, int bottom, int
 // Writes the picture as a PNG in the standard palette, to look at.
 void save_png(const picture& p, const std::string& path);
 
-// A fresh empty folder under the system's temporary folder.
-std::string make_temp_dir();
+// Pixels where a and b differ, other than between colour 1 and colour 4 (the
+// menu's blinking highlight, shown or not); every pixel when their sizes
+// differ. For pictures and window pictures (-1 for colours not in the
+// palette) alike.
+template <typename A, typename B> size_t differences_but_blink(const A& a, const B& b) {
+    if (a.size() != b.size()) {
+        return std::max(a.size(), b.size());
+    }
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int x = a[i], y = b[i];
+        n += x != y && !((x == 1 && y == 4) || (x == 4 && y == 1));
+    }
+    return n;
+}

@@ -1,24 +1,17 @@
-// Test support for the real program: child processes, a private Xvfb
-// server, keys sent to a window and pictures taken of it.
+// Test support for the real program: a private Xvfb server, keys sent to a
+// window and pictures taken of it.
 #include "support/xvfb.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <thread>
+#include <algorithm>
+#include <chrono>
 
 #include "platform/device.h"
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
@@ -38,117 +31,6 @@ int mask_shift(unsigned mask) {
 }
 
 } // namespace
-
-child start_child(const std::vector<std::string>& args, const env_change& env,
-                  const std::string& out, const std::string& err, const std::string& cwd,
-                  int keep_fd) {
-    std::vector<char*> argv;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    // Closed by the exec: reading it to its end waits for the exec.
-    int exec_pipe[2];
-    if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
-        return {};
-    }
-    child c;
-    c.pid = fork();
-    if (c.pid == 0) {
-        close(exec_pipe[0]);
-        int o = open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0) {
-            _exit(127);
-        }
-        dup2(o, 1);
-        dup2(e, 2);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        if (keep_fd >= 0) {
-            fcntl(keep_fd, F_SETFD, 0);
-        }
-        for (const auto& name : env.unset) {
-            unsetenv(name.c_str());
-        }
-        for (const auto& [name, value] : env.set) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        constexpr uid_t nobody = 65534;
-        if (env.unprivileged && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
-            _exit(126);
-        }
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-            _exit(127);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(exec_pipe[1]);
-    char ignored;
-    while (c.pid > 0 && read(exec_pipe[0], &ignored, 1) < 0 && errno == EINTR) {
-    }
-    close(exec_pipe[0]);
-    return c;
-}
-
-int finish_child(child& c, std::chrono::milliseconds limit) {
-    if (c.pid <= 0) {
-        return -1;
-    }
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-        pid_t r = waitpid(c.pid, &status, WNOHANG);
-        if (r == c.pid) {
-            break;
-        }
-        if (r < 0 && errno != EINTR) {
-            c.pid = -1;
-            return -1;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(c.pid, SIGKILL);
-            waitpid(c.pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    c.pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::string read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string output_of(const std::vector<std::string>& args, const env_change& env,
-                      const std::string& dir, int& status) {
-    std::string out = dir + "/cmd.out";
-    child c = start_child(args, env, out, "");
-    status = finish_child(c, 60s);
-    return read_whole_file(out);
-}
-
-bool on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t start_pos = 0;
-    while (start_pos <= p.size()) {
-        size_t end = p.find(':', start_pos);
-        std::string dir = p.substr(start_pos, end == std::string::npos ? end : end - start_pos);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) {
-            return true;
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start_pos = end + 1;
-    }
-    return false;
-}
 
 xserver start_xvfb() {
     xserver x;
@@ -193,16 +75,6 @@ env_change program_env(const xserver& x, const std::string& audio_driver) {
              {"SDL_AUDIODRIVER", audio_driver},
              {"ASAN_OPTIONS", "detect_leaks=0"}},
             {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
-}
-
-void copy_help_files_to(const std::string& dir) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(CURVANA_BUILD_DIR, ec)) {
-        if (entry.path().extension() == ".hlp") {
-            fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(),
-                          fs::copy_options::overwrite_existing, ec);
-        }
-    }
 }
 
 std::string find_window(const env_change& env, const std::string& dir) {
