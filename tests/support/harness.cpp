@@ -2,7 +2,6 @@
 // picture helpers.
 #include "support/harness.h"
 
-#include <png.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "screen_png.h"
 
 namespace fs = std::filesystem;
 
@@ -42,14 +42,8 @@ void open_screen() {
 }
 
 picture shown_screen() {
-    const unsigned char* px = screen_pixels();
-    int bk = screen_background();
-    picture p(px, px + SCREEN_WIDTH * SCREEN_HEIGHT);
-    for (auto& c : p) {
-        if (c == 0) {
-            c = static_cast<unsigned char>(bk);
-        }
-    }
+    picture p(SCREEN_WIDTH * SCREEN_HEIGHT);
+    shown_picture(p.data());
     return p;
 }
 
@@ -174,36 +168,8 @@ void save_png(const picture& p, const std::string& path) {
     if (p.size() != static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT)) {
         return;
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        return;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        write_screen_png(f, p.data());
         std::fclose(f);
-        return;
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int c = 0; c < 16; ++c) {
-        unsigned rgb = palette_rgb(c);
-        palette[c] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                      static_cast<png_byte>(rgb)};
-    }
-    png_set_PLTE(png, info, palette, 16);
-    png_write_info(png, info);
-    static unsigned char row[SCREEN_WIDTH];
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            row[x] = static_cast<unsigned char>(at(p, x, y) & 15);
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
 }
