@@ -10,7 +10,7 @@
 
 #include "platform/device.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support/harness.h"
 
 namespace {

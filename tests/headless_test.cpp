@@ -7,7 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support/harness.h"
 
 namespace {

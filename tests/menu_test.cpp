@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "plot/grid.h"
 #include "shell/menu.h"
 #include "shell/status.h"

@@ -9,7 +9,7 @@
 #include "equations/panel.h"
 #include "equations/slots.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "support/harness.h"
 #include "support/panel.h"
 

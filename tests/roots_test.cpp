@@ -13,7 +13,7 @@
 #include "equations/parser.h"
 #include "equations/slots.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "shell/status.h"
 #include "support/harness.h"
 #include "support/screens.h"

@@ -13,7 +13,7 @@
 #include "equations/slots.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "shell/records.h"
 #include "shell/status.h"
 #include "support/harness.h"

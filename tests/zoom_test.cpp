@@ -10,7 +10,7 @@
 #include "dialogs/zoom.h"
 #include "equations/slots.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
 #include "shell/status.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen_png.h"
 #include "shell/shell.h"
 

@@ -1,5 +1,6 @@
 // The seam between the graphics core and the device that shows it. Exactly
-// one device is linked into a program: device_sdl.cpp or device_headless.cpp.
+// one device is linked into a program: the SDL window (sdl/) or the headless
+// device (headless/).
 #pragma once
 
 // --- provided by the device, called by the graphics core ---

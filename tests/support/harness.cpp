@@ -12,7 +12,7 @@
 
 #include "platform/device.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "screen_png.h"
 
 namespace fs = std::filesystem;

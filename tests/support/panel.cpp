@@ -6,7 +6,7 @@
 #include "equations/panel.h"
 #include "equations/slots.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "shell/status.h"
 
 namespace {

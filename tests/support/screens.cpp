@@ -2,7 +2,7 @@
 #include "support/screens.h"
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "shell/status.h"
 
 picture status_bar_with(const char* message) {

@@ -19,7 +19,8 @@
 
 #include "platform/console.h"
 #include "platform/device.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -50,21 +51,6 @@ struct headless_state {
     std::vector<headless_tone> tones;
 };
 headless_state dev;
-
-struct key_name {
-    const char* name;
-    int byte;     // plain byte, or -1 for an extended key
-    int scancode; // for extended keys
-};
-
-const key_name key_names[] = {
-    {"Enter", 13, 0}, {"Esc", 27, 0},   {"Bksp", 8, 0},   {"Tab", 9, 0},    {"Space", 32, 0},
-    {"lt", '<', 0},   {"Up", -1, 72},   {"Down", -1, 80}, {"Left", -1, 75}, {"Right", -1, 77},
-    {"Home", -1, 71}, {"End", -1, 79},  {"PgUp", -1, 73}, {"PgDn", -1, 81}, {"Ins", -1, 82},
-    {"Del", -1, 83},  {"F1", -1, 59},   {"F2", -1, 60},   {"F3", -1, 61},   {"F4", -1, 62},
-    {"F5", -1, 63},   {"F6", -1, 64},   {"F7", -1, 65},   {"F8", -1, 66},   {"F9", -1, 67},
-    {"F10", -1, 68},  {"F11", -1, 133}, {"F12", -1, 134},
-};
 
 bool same_name(const std::string& a, const char* b) {
     return a.size() == std::strlen(b) && strcasecmp(a.c_str(), b) == 0;
