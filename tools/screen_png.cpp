@@ -13,8 +13,21 @@ void shown_picture(unsigned char* out) {
     }
 }
 
+namespace {
+
+// libpng's own handlers print to standard error; the caller reports a failed
+// write itself, naming the file.
+void png_failed(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void png_warned(png_structp, png_const_charp) {}
+
+} // namespace
+
 bool write_screen_png(std::FILE* f, const unsigned char* shown) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     if (!png) {
         return false;
     }
