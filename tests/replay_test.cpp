@@ -68,7 +68,6 @@ TEST(ReplayTool, BadOptionsAndScriptsEndWithStatusTwo) {
         {"<wait 31536000000>", {}, "<wait 31536000000>"},
         {"a<wait 300000><wait 300001>b", {}, "<wait 300001>"},
         {"", {"--keys-file"}, "--keys-file"},
-        {"", {"--keys-file", "/nonexistent-folder/k.keys"}, "nonexistent-folder"},
         {"", {"--keys-file", "/dev/null"}, "not both"},
     };
     for (const row& r : rows) {
@@ -162,15 +161,18 @@ TEST(ReplayTool, FailedOutputsEndWithStatusTwo) {
 }
 
 TEST(ReplayTool, FailedOutputKeepsTheProgramsOwnOutput) {
-    // The help topic's missing file is reported on standard output; a failed
-    // tone list does not swallow that line.
-    std::string dir = make_temp_dir();
+    // A help topic whose file is missing is reported on standard output (the
+    // tool's copy has no help files beside it); a failed tone list does not
+    // swallow that line.
+    const std::string dir = folder_with_replay_tool({});
     replay_options options;
+    options.program = dir + "/curvana-replay";
     options.cwd = dir;
     options.extra = {"--tones", "/dev/full"};
-    replay_run run = run_replay("<F1>1", options);
+    replay_run run = run_replay("<F2><F1>1", options);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "Cannot open file intro.hlp\n");
+    EXPECT_EQ(run.out, "Cannot open file intro.hlp");
+    EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
     fs::remove_all(dir);
 }
 
@@ -226,6 +228,7 @@ TEST(ReplayTool, KeysFileWithAZeroByteOrABadScriptIsRefused) {
         {dir + "/zero.keys", "zero byte"},
         {dir + "/bad.keys", "character 6: unknown key \"<Nope>\""},
         {dir, dir.c_str()},
+        {"/nonexistent-folder/k.keys", "nonexistent-folder"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.file);

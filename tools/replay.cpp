@@ -99,8 +99,16 @@ bool takes_value(const std::string& name) {
            name == "--tones" || name == "--time" || name == "--settle";
 }
 
+// An option as given: "--name value" or "--name=value".
+struct given_option {
+    std::string name;
+    std::string value;
+};
+
 // Stores the value of an option that takes one.
-void apply_value(replay_args& a, const std::string& name, const std::string& value) {
+void apply_value(replay_args& a, const given_option& o) {
+    const std::string& name = o.name;
+    const std::string& value = o.value;
     if (name == "--keys") {
         a.keys = value;
         a.keys_given = true;
@@ -159,7 +167,7 @@ int read_option(replay_args& a, int argc, char** argv, int i) {
         }
         value = argv[++i];
     }
-    apply_value(a, name, value);
+    apply_value(a, {name, value});
     return i;
 }
 

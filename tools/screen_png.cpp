@@ -50,7 +50,7 @@ bool write_screen_png(std::FILE* f, const unsigned char* shown) {
     png_write_info(png, info);
     static unsigned char row[SCREEN_WIDTH / 2];
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        const unsigned char* src = shown + y * SCREEN_WIDTH;
+        const unsigned char* src = shown + static_cast<size_t>(y) * SCREEN_WIDTH;
         for (int x = 0; x < SCREEN_WIDTH; x += 2) {
             row[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4 | (src[x + 1] & 15));
         }

@@ -87,40 +87,49 @@ void add_key(script_reader& r, unsigned char byte) {
     r.wait = 0;
 }
 
+// A token "<body>" of the script, whose '<' is at offset.
+struct script_token {
+    std::string body;
+    size_t offset;
+};
+
+std::string quoted(const script_token& t) {
+    return "\"<" + t.body + ">\"";
+}
+
 // "<wait N>": N ms more of the pause before the next key.
-bool read_wait(script_reader& r, const std::string& token, const std::string& arg, size_t offset) {
-    const size_t first = arg.find_first_not_of(' ');
-    const std::string num = first == std::string::npos ? std::string() : arg.substr(first);
+bool read_wait(script_reader& r, const script_token& t) {
+    const size_t first = t.body.find_first_not_of(' ', 4);
+    const std::string num = first == std::string::npos ? std::string() : t.body.substr(first);
     if (num.empty() || num.size() > 12 || !all_digits(num, false)) {
-        return refuse(r, offset,
-                      "\"" + token + "\" needs a number of milliseconds, as in <wait 500>");
+        return refuse(r, t.offset, quoted(t) + " needs a number of milliseconds, as in <wait 500>");
     }
     const unsigned long long ms = std::strtoull(num.c_str(), nullptr, 10);
     if (ms > headless_max_pause_ms - r.wait) {
-        return refuse(r, offset,
-                      "\"" + token + "\" makes a pause longer than 10 minutes (the waits " +
-                          "between two keys add up to at most " +
-                          std::to_string(headless_max_pause_ms) + " ms)");
+        return refuse(r, t.offset,
+                      quoted(t) + " makes a pause longer than 10 minutes (the waits between " +
+                          "two keys add up to at most " + std::to_string(headless_max_pause_ms) +
+                          " ms)");
     }
     r.wait += static_cast<unsigned>(ms);
     return true;
 }
 
 // "<0xNN>": one raw byte.
-bool read_raw(script_reader& r, const std::string& token, const std::string& hex, size_t offset) {
+bool read_raw(script_reader& r, const script_token& t) {
+    const std::string hex = t.body.substr(2);
     if (hex.size() > 2 || !all_digits(hex, true)) {
-        return refuse(r, offset,
-                      "\"" + token + "\" is not a raw byte (one or two hex digits, as in <0x1B>)");
+        return refuse(r, t.offset,
+                      quoted(t) + " is not a raw byte (one or two hex digits, as in <0x1B>)");
     }
     add_key(r, static_cast<unsigned char>(std::strtoul(hex.c_str(), nullptr, 16)));
     return true;
 }
 
 // "<Name>": a key of the shared vocabulary, one byte or an extended pair.
-bool read_named(script_reader& r, const std::string& token, const std::string& body,
-                size_t offset) {
+bool read_named(script_reader& r, const script_token& t) {
     for (const key_name& k : key_names) {
-        if (!same_name(body, k.name)) {
+        if (!same_name(t.body, k.name)) {
             continue;
         }
         if (k.byte >= 0) {
@@ -131,25 +140,24 @@ bool read_named(script_reader& r, const std::string& token, const std::string& b
         }
         return true;
     }
-    return refuse(r, offset,
-                  "unknown key \"" + token +
-                      "\" (known: Enter Esc Bksp Tab Space Up Down Left Right Home End PgUp PgDn "
+    return refuse(r, t.offset,
+                  "unknown key " + quoted(t) +
+                      " (known: Enter Esc Bksp Tab Space Up Down Left Right Home End PgUp PgDn "
                       "Ins Del F1-F12 lt, <wait N>, <0xNN>)");
 }
 
-// Reads the token "<body>" whose '<' is at `offset`.
-bool read_token(script_reader& r, const std::string& body, size_t offset) {
-    const std::string token = "<" + body + ">";
+bool read_token(script_reader& r, const script_token& t) {
+    const std::string& body = t.body;
     if (body.empty()) {
-        return refuse(r, offset, "empty key name \"<>\" (use <lt> to type '<')");
+        return refuse(r, t.offset, "empty key name \"<>\" (use <lt> to type '<')");
     }
     if (same_name(body, "wait") || (body.size() > 5 && same_name(body.substr(0, 5), "wait "))) {
-        return read_wait(r, token, body.size() > 5 ? body.substr(5) : std::string(), offset);
+        return read_wait(r, t);
     }
     if (body.size() >= 3 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
-        return read_raw(r, token, body.substr(2), offset);
+        return read_raw(r, t);
     }
-    return read_named(r, token, body, offset);
+    return read_named(r, t);
 }
 
 // Reads the whole script; each character is looked at a bounded number of
@@ -168,7 +176,7 @@ bool read_script(script_reader& r, const std::string& s) {
         if (close == std::string::npos || s[close] == '<') {
             return refuse(r, i, "'<' without a closing '>' (use <lt> to type '<')");
         }
-        if (!read_token(r, s.substr(i + 1, close - i - 1), i)) {
+        if (!read_token(r, {s.substr(i + 1, close - i - 1), i})) {
             return false;
         }
         i = close;
