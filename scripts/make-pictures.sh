@@ -7,7 +7,7 @@ replay="${1:-build/curvana-replay}"
 for keys in docs/pictures/*.keys; do
     png="${keys%.keys}.png"
     status=0
-    "$replay" --keys "$(cat "$keys")" --png "$png" || status=$?
+    "$replay" --keys-file "$keys" --png "$png" || status=$?
     if [ "$status" -ne 100 ]; then
         echo "$keys: the replay tool ended with status $status" >&2
         exit 1

@@ -69,10 +69,23 @@ TEST_F(HeadlessTest, BadScriptsAreRefusedWithAMessage) {
         const char* mentions;
     };
     const row rows[] = {
-        {"<", "'<'"},         {"ab<Enter", "'<'"},      {"a<b<Enter>", "'<'"},
-        {"<>", "<>"},         {"<Foo>", "<Foo>"},       {"<F13>", "<F13>"},
-        {"<wait>", "<wait>"}, {"<wait x>", "<wait x>"}, {"<wait -5>", "<wait -5>"},
-        {"<0xZZ>", "<0xZZ>"}, {"<0x123>", "<0x123>"},
+        {"<", "'<'"},
+        {"ab<Enter", "'<'"},
+        {"a<b<Enter>", "'<'"},
+        {"<>", "<>"},
+        {"<Foo>", "<Foo>"},
+        {"<F13>", "<F13>"},
+        {"<wait>", "<wait>"},
+        {"<wait x>", "<wait x>"},
+        {"<wait -5>", "<wait -5>"},
+        {"<0xZZ>", "<0xZZ>"},
+        {"<0x123>", "<0x123>"},
+        // A pause (the waits between two keys, or after the last) is at most
+        // ten minutes.
+        {"<wait 600001>", "character 1: \"<wait 600001>\""},
+        {"<wait 99999999999>", "<wait 99999999999>"},
+        {"a<wait 600000><wait 1>", "character 15: \"<wait 1>\""},
+        {"a<wait 300000>\n<wait 300000>b<wait 1><wait 599999><wait 1>", "character 51"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.script);
@@ -120,6 +133,24 @@ TEST_F(HeadlessTest, WaitsAddTimeBeforeTheNextKey) {
     EXPECT_EQ(headless_now_ms(), noon + 1060);
     EXPECT_EQ(getch(), 'b');
     EXPECT_EQ(headless_now_ms(), noon + 1060 + 560);
+}
+
+TEST_F(HeadlessTest, PausesOfTenMinutesAreTakenWhole) {
+    load_keys("<wait 600000>a<wait 599999><wait 1>b<wait 600000>");
+    headless_set_settle(0);
+    EXPECT_EQ(getch(), 'a');
+    EXPECT_EQ(headless_now_ms(), noon + 600060);
+    EXPECT_EQ(getch(), 'b');
+    EXPECT_EQ(headless_now_ms(), noon + 2 * 600060);
+    EXPECT_EQ(read_all(), std::vector<int>{});
+    EXPECT_EQ(headless_now_ms(), noon + 2 * 600060 + 600000);
+}
+
+TEST_F(HeadlessTest, SettleTimeIsAtMostTenMinutes) {
+    headless_set_settle(4000000000u);
+    load_keys("");
+    EXPECT_EQ(read_all(), std::vector<int>{});
+    EXPECT_EQ(headless_now_ms(), noon + 600000);
 }
 
 TEST_F(HeadlessTest, RunEndsAfterTheSettleTime) {

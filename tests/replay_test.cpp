@@ -2,6 +2,7 @@
 // screen dump, PNG and tone list it writes.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -60,6 +61,14 @@ TEST(ReplayTool, BadOptionsAndScriptsEndWithStatusTwo) {
         {"<Nope>", {}, "<Nope>"},
         {"abc<Enter", {}, "'<'"},
         {"<wait soon>", {}, "<wait soon>"},
+        // Pauses and the settle time are held to ten minutes of virtual time.
+        {"", {"--settle", "600001"}, "--settle"},
+        {"", {"--settle", "999999999"}, "--settle"},
+        {"<wait 600001>", {}, "<wait 600001>"},
+        {"<wait 31536000000>", {}, "<wait 31536000000>"},
+        {"a<wait 300000><wait 300001>b", {}, "<wait 300001>"},
+        {"", {"--keys-file"}, "--keys-file"},
+        {"", {"--keys-file", "/dev/null"}, "not both"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.keys + (r.extra.empty() ? "" : " " + r.extra[0]));
@@ -91,6 +100,7 @@ TEST(ReplayTool, AcceptedOptionsRunToTheScriptEnd) {
         {"--time", "00:00:00.00"}, {"--time", "23:59:59.99"},
         {"--settle", "0"},         {"--settle", "2000"},
         {"--fail-alloc"},          {"--settle=100", "--time=07:05:09.30"},
+        {"--settle", "600000"},
     };
     for (const auto& extra : rows) {
         SCOPED_TRACE(extra[0]);
@@ -101,6 +111,135 @@ TEST(ReplayTool, AcceptedOptionsRunToTheScriptEnd) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.screen.size(), screen_bytes);
     }
+}
+
+TEST(ReplayTool, LongestPausesRunToTheScriptEnd) {
+    // Two pauses of ten minutes each, made of several waits.
+    replay_run run = run_replay("<wait 600000><F2><wait 100000><wait 500000>");
+    EXPECT_EQ(run.status, 100) << run.err;
+    EXPECT_EQ(run.screen.size(), screen_bytes);
+    EXPECT_EQ(run.tones, (std::vector<tone>{{750, 50}}));
+}
+
+// An output that cannot be written fails the run with status 2 and a message
+// naming the file, whether the script ran out or the program ended by itself
+// (Esc); the other outputs are still written.
+TEST(ReplayTool, FailedOutputsEndWithStatusTwo) {
+    const std::string tool_dir = folder_with_replay_tool({});
+    const std::string locked = make_temp_dir();
+    chmod(locked.c_str(), 0555);
+    struct row {
+        const char* option;
+        std::string path;
+    };
+    const row rows[] = {
+        {"--dump", "/dev/full"},
+        {"--png", "/dev/full"},
+        {"--tones", "/dev/full"},
+        {"--png", locked + "/screen.png"},
+        {"--tones", locked + "/tones.txt"},
+    };
+    for (const row& r : rows) {
+        for (const char* keys : {"<F2>", "<F2><Esc>"}) {
+            SCOPED_TRACE(std::string(r.option) + " " + r.path + " " + keys);
+            replay_options options;
+            options.program = tool_dir + "/curvana-replay";
+            options.env.unprivileged = true; // file permissions hold for the user nobody
+            options.extra = {r.option, r.path};
+            replay_run run = run_replay(keys, options);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(r.path), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(r.option), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            if (r.path == "/dev/full" && std::string(r.option) != "--dump") {
+                EXPECT_EQ(run.screen.size(), screen_bytes);
+            }
+        }
+    }
+    fs::remove_all(locked);
+    fs::remove_all(tool_dir);
+}
+
+TEST(ReplayTool, FailedOutputKeepsTheProgramsOwnOutput) {
+    // A help topic whose file is missing is reported on standard output (the
+    // tool's copy has no help files beside it); a failed tone list does not
+    // swallow that line.
+    const std::string dir = folder_with_replay_tool({});
+    replay_options options;
+    options.program = dir + "/curvana-replay";
+    options.cwd = dir;
+    options.extra = {"--tones", "/dev/full"};
+    replay_run run = run_replay("<F2><F1>1", options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "Cannot open file intro.hlp");
+    EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
+    fs::remove_all(dir);
+}
+
+// A script from a file or standard input runs as the same script given with
+// --keys; 10 MB of waits and white space between its keys change nothing.
+TEST(ReplayTool, KeysFileRunsAsTheSameKeys) {
+    const std::string keys = "<Enter><Enter>x2-3<Enter><F2>";
+    std::string padding;
+    while (padding.size() < (10u << 20)) {
+        padding += "<wait 0>\n<WAIT 0> \t";
+    }
+    const std::string dir = make_temp_dir();
+    write_whole_file(dir + "/plain.keys", keys);
+    write_whole_file(dir + "/padded.keys",
+                     "<Enter><Enter>x2" + padding + "-3<Enter><F2>" + padding);
+    const replay_run expected = run_replay(keys);
+    ASSERT_EQ(expected.status, 100) << expected.err;
+    ASSERT_EQ(expected.screen.size(), screen_bytes);
+
+    struct row {
+        const char* name;
+        std::string file;  // --keys-file
+        std::string input; // standard input
+    };
+    const row rows[] = {
+        {"file", dir + "/plain.keys", ""},
+        {"standard input", "-", dir + "/plain.keys"},
+        {"10 MB file", dir + "/padded.keys", ""},
+        {"10 MB on standard input", "-", dir + "/padded.keys"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        replay_options options;
+        options.keys_file = r.file;
+        options.env.input = r.input;
+        const replay_run run = run_replay("", options);
+        EXPECT_EQ(run.status, 100) << run.err;
+        EXPECT_EQ(picture_diff(run.screen, expected.screen), "");
+        EXPECT_EQ(run.tones, expected.tones);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(ReplayTool, KeysFileWithAZeroByteOrABadScriptIsRefused) {
+    const std::string dir = make_temp_dir();
+    write_whole_file(dir + "/zero.keys", std::string("ab\0c", 4));
+    write_whole_file(dir + "/bad.keys", "abc\n\n<Nope>");
+    struct row {
+        std::string file;
+        const char* mentions;
+    };
+    const row rows[] = {
+        {dir + "/zero.keys", "zero byte"},
+        {dir + "/bad.keys", "character 6: unknown key \"<Nope>\""},
+        {dir, dir.c_str()},
+        {"/nonexistent-folder/k.keys", "nonexistent-folder"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        replay_options options;
+        options.keys_file = r.file;
+        const replay_run run = run_replay("", options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(r.mentions), std::string::npos) << run.err;
+        EXPECT_TRUE(run.screen.empty());
+    }
+    fs::remove_all(dir);
 }
 
 TEST(ReplayTool, PngShowsTheDumpInThePalette) {

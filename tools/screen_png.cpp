@@ -13,8 +13,21 @@ void shown_picture(unsigned char* out) {
     }
 }
 
+namespace {
+
+// libpng's own handlers print to standard error; the caller reports a failed
+// write itself, naming the file.
+void png_failed(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void png_warned(png_structp, png_const_charp) {}
+
+} // namespace
+
 bool write_screen_png(std::FILE* f, const unsigned char* shown) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     if (!png) {
         return false;
     }
@@ -37,7 +50,7 @@ bool write_screen_png(std::FILE* f, const unsigned char* shown) {
     png_write_info(png, info);
     static unsigned char row[SCREEN_WIDTH / 2];
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        const unsigned char* src = shown + y * SCREEN_WIDTH;
+        const unsigned char* src = shown + static_cast<size_t>(y) * SCREEN_WIDTH;
         for (int x = 0; x < SCREEN_WIDTH; x += 2) {
             row[x / 2] = static_cast<unsigned char>((src[x] & 15) << 4 | (src[x + 1] & 15));
         }

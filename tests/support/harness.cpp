@@ -68,7 +68,12 @@ replay_run run_replay(const std::string& keys, const replay_options& options) {
     const std::string dump = tmp + "/screen.dump", tones = tmp + "/tones.txt";
     const std::string out = tmp + "/out.txt", err = tmp + "/err.txt";
     std::string program = options.program.empty() ? std::string(CURVANA_REPLAY) : options.program;
-    std::vector<std::string> args = {program, "--keys", keys, "--dump", dump, "--tones", tones};
+    std::vector<std::string> args = {program, "--dump", dump, "--tones", tones};
+    if (options.keys_file.empty()) {
+        args.insert(args.end(), {"--keys", keys});
+    } else {
+        args.insert(args.end(), {"--keys-file", options.keys_file});
+    }
     if (!options.time.empty()) {
         args.push_back("--time");
         args.push_back(options.time);

@@ -41,6 +41,7 @@ struct replay_options {
     bool fail_alloc = false;        // --fail-alloc
     std::string cwd;                // folder to run in; empty: a fresh folder with the help files
     std::vector<std::string> extra; // further arguments, passed as they are
+    std::string keys_file;          // --keys-file with this path instead of --keys
     std::string program;            // a copy of the replay tool to run; empty: the build's own
     env_change env;                 // the run's environment, user and stack limit
 };

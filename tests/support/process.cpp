@@ -91,7 +91,10 @@ child start_child(const std::vector<std::string>& args, const env_change& env,
         }
         dup2(o, 1);
         dup2(e, 2);
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(env.input.empty() ? "/dev/null" : env.input.c_str(), O_RDONLY);
+        if (in < 0) {
+            _exit(127);
+        }
         dup2(in, 0);
         if (keep_fd >= 0) {
             fcntl(keep_fd, F_SETFD, 0);

@@ -22,6 +22,8 @@ struct env_change {
     bool unprivileged = false;
     // The child's main stack limit in KiB; 0 leaves it as it is.
     long stack_kib = 0;
+    // The file the child reads as its standard input; empty: /dev/null.
+    std::string input = {};
 };
 
 // Starts a program with its standard output and error going to files (or

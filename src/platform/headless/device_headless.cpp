@@ -27,12 +27,11 @@ namespace {
 constexpr long long start_of_day_ms = 12ll * 3600 * 1000;
 constexpr long long key_gap_ms = 60;
 constexpr unsigned default_settle_ms = 500;
-constexpr unsigned long long max_wait_ms = 1000ull * 3600 * 24 * 365;
 
 struct script_key {
+    unsigned wait_before; // virtual ms of <wait N> before this key
     unsigned char byte;
-    long long wait_before; // virtual ms of <wait N> before this key
-    bool immediate;        // second byte of an extended key
+    bool immediate; // second byte of an extended key
 };
 
 struct headless_state {
@@ -41,7 +40,7 @@ struct headless_state {
     long long ref_ms = start_of_day_ms;
     std::vector<script_key> keys;
     size_t next = 0;
-    long long trailing_wait = 0;
+    unsigned trailing_wait = 0;
     unsigned settle_ms = default_settle_ms;
     bool throw_at_end = false;
     bool fail_alloc = false;
@@ -52,80 +51,137 @@ struct headless_state {
 };
 headless_state dev;
 
+// The script being read: its keys so far and the pause since the last one.
+struct script_reader {
+    std::vector<script_key> keys;
+    unsigned wait = 0;
+    char* err;
+    int err_size;
+};
+
 bool same_name(const std::string& a, const char* b) {
     return a.size() == std::strlen(b) && strcasecmp(a.c_str(), b) == 0;
 }
 
-void set_error(char* err, int err_size, size_t offset, const std::string& what) {
-    if (err && err_size > 0) {
-        std::snprintf(err, static_cast<size_t>(err_size), "bad key script at character %zu: %s",
-                      offset + 1, what.c_str());
+// Whether every character is a decimal digit, or a hex digit when hex.
+bool all_digits(const std::string& s, bool hex) {
+    for (char c : s) {
+        const int u = static_cast<unsigned char>(c);
+        if (hex ? !std::isxdigit(u) : !std::isdigit(u)) {
+            return false;
+        }
     }
+    return true;
 }
 
-// Reads the token "<...>" whose '<' is at `open`; adds its keys or wait.
-bool parse_token(const std::string& s, size_t open, size_t close, std::vector<script_key>& out,
-                 long long& wait, char* err, int err_size) {
-    std::string body = s.substr(open + 1, close - open - 1);
-    std::string token = "<" + body + ">";
-    if (body.empty()) {
-        set_error(err, err_size, open, "empty key name \"<>\" (use <lt> to type '<')");
-        return false;
+bool refuse(script_reader& r, size_t offset, const std::string& what) {
+    if (r.err && r.err_size > 0) {
+        std::snprintf(r.err, static_cast<size_t>(r.err_size), "bad key script at character %zu: %s",
+                      offset + 1, what.c_str());
     }
-    if (body.size() > 5 && same_name(body.substr(0, 5), "wait ")) {
-        std::string num = body.substr(5);
-        size_t first = num.find_first_not_of(' ');
-        num = first == std::string::npos ? std::string() : num.substr(first);
-        bool ok = !num.empty() && num.size() <= 12;
-        for (char c : num) {
-            ok = ok && std::isdigit(static_cast<unsigned char>(c));
+    return false;
+}
+
+void add_key(script_reader& r, unsigned char byte) {
+    r.keys.push_back({r.wait, byte, false});
+    r.wait = 0;
+}
+
+// A token "<body>" of the script, whose '<' is at offset.
+struct script_token {
+    std::string body;
+    size_t offset;
+};
+
+std::string quoted(const script_token& t) {
+    return "\"<" + t.body + ">\"";
+}
+
+// "<wait N>": N ms more of the pause before the next key.
+bool read_wait(script_reader& r, const script_token& t) {
+    const size_t first = t.body.find_first_not_of(' ', 4);
+    const std::string num = first == std::string::npos ? std::string() : t.body.substr(first);
+    if (num.empty() || num.size() > 12 || !all_digits(num, false)) {
+        return refuse(r, t.offset, quoted(t) + " needs a number of milliseconds, as in <wait 500>");
+    }
+    const unsigned long long ms = std::strtoull(num.c_str(), nullptr, 10);
+    if (ms > headless_max_pause_ms - r.wait) {
+        return refuse(r, t.offset,
+                      quoted(t) + " makes a pause longer than 10 minutes (the waits between " +
+                          "two keys add up to at most " + std::to_string(headless_max_pause_ms) +
+                          " ms)");
+    }
+    r.wait += static_cast<unsigned>(ms);
+    return true;
+}
+
+// "<0xNN>": one raw byte.
+bool read_raw(script_reader& r, const script_token& t) {
+    const std::string hex = t.body.substr(2);
+    if (hex.size() > 2 || !all_digits(hex, true)) {
+        return refuse(r, t.offset,
+                      quoted(t) + " is not a raw byte (one or two hex digits, as in <0x1B>)");
+    }
+    add_key(r, static_cast<unsigned char>(std::strtoul(hex.c_str(), nullptr, 16)));
+    return true;
+}
+
+// "<Name>": a key of the shared vocabulary, one byte or an extended pair.
+bool read_named(script_reader& r, const script_token& t) {
+    for (const key_name& k : key_names) {
+        if (!same_name(t.body, k.name)) {
+            continue;
         }
-        if (!ok || std::strtoull(num.c_str(), nullptr, 10) > max_wait_ms) {
-            set_error(err, err_size, open,
-                      "\"" + token + "\" needs a number of milliseconds, as in <wait 500>");
-            return false;
+        if (k.byte >= 0) {
+            add_key(r, static_cast<unsigned char>(k.byte));
+        } else {
+            add_key(r, 0);
+            r.keys.push_back({0, static_cast<unsigned char>(k.scancode), true});
         }
-        wait += static_cast<long long>(std::strtoull(num.c_str(), nullptr, 10));
         return true;
     }
-    if (same_name(body, "wait")) {
-        set_error(err, err_size, open,
-                  "\"" + token + "\" needs a number of milliseconds, as in <wait 500>");
-        return false;
+    return refuse(r, t.offset,
+                  "unknown key " + quoted(t) +
+                      " (known: Enter Esc Bksp Tab Space Up Down Left Right Home End PgUp PgDn "
+                      "Ins Del F1-F12 lt, <wait N>, <0xNN>)");
+}
+
+bool read_token(script_reader& r, const script_token& t) {
+    const std::string& body = t.body;
+    if (body.empty()) {
+        return refuse(r, t.offset, "empty key name \"<>\" (use <lt> to type '<')");
+    }
+    if (same_name(body, "wait") || (body.size() > 5 && same_name(body.substr(0, 5), "wait "))) {
+        return read_wait(r, t);
     }
     if (body.size() >= 3 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
-        std::string hex = body.substr(2);
-        bool ok = hex.size() <= 2;
-        for (char c : hex) {
-            ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+        return read_raw(r, t);
+    }
+    return read_named(r, t);
+}
+
+// Reads the whole script; each character is looked at a bounded number of
+// times, so the time taken grows with the script's length alone.
+bool read_script(script_reader& r, const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c)) {
+            continue;
         }
-        if (!ok) {
-            set_error(err, err_size, open,
-                      "\"" + token + "\" is not a raw byte (one or two hex digits, as in <0x1B>)");
+        if (c != '<') {
+            add_key(r, c);
+            continue;
+        }
+        const size_t close = s.find_first_of("<>", i + 1);
+        if (close == std::string::npos || s[close] == '<') {
+            return refuse(r, i, "'<' without a closing '>' (use <lt> to type '<')");
+        }
+        if (!read_token(r, {s.substr(i + 1, close - i - 1), i})) {
             return false;
         }
-        out.push_back(
-            {static_cast<unsigned char>(std::strtoul(hex.c_str(), nullptr, 16)), wait, false});
-        wait = 0;
-        return true;
+        i = close;
     }
-    for (const key_name& k : key_names) {
-        if (same_name(body, k.name)) {
-            if (k.byte >= 0) {
-                out.push_back({static_cast<unsigned char>(k.byte), wait, false});
-            } else {
-                out.push_back({0, wait, false});
-                out.push_back({static_cast<unsigned char>(k.scancode), 0, true});
-            }
-            wait = 0;
-            return true;
-        }
-    }
-    set_error(err, err_size, open,
-              "unknown key \"" + token +
-                  "\" (known: Enter Esc Bksp Tab Space Up Down Left Right Home End PgUp PgDn "
-                  "Ins Del F1-F12 lt, <wait N>, <0xNN>)");
-    return false;
+    return true;
 }
 
 long long available_at(size_t i) {
@@ -162,33 +218,13 @@ bool device_image_alloc_fails() {
 }
 
 bool headless_load_script(const char* script, char* err, int err_size) {
-    std::string s = script ? script : "";
-    std::vector<script_key> keys;
-    long long wait = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (std::isspace(c)) {
-            continue;
-        }
-        if (c != '<') {
-            keys.push_back({c, wait, false});
-            wait = 0;
-            continue;
-        }
-        size_t close = s.find('>', i + 1);
-        size_t reopen = s.find('<', i + 1);
-        if (close == std::string::npos || (reopen != std::string::npos && reopen < close)) {
-            set_error(err, err_size, i, "'<' without a closing '>' (use <lt> to type '<')");
-            return false;
-        }
-        if (!parse_token(s, i, close, keys, wait, err, err_size)) {
-            return false;
-        }
-        i = close;
+    script_reader r{{}, 0, err, err_size};
+    if (!read_script(r, script ? script : "")) {
+        return false;
     }
-    dev.keys = std::move(keys);
+    dev.keys = std::move(r.keys);
     dev.next = 0;
-    dev.trailing_wait = wait;
+    dev.trailing_wait = r.wait;
     dev.ref_ms = dev.now_ms;
     if (err && err_size > 0) {
         err[0] = '\0';
@@ -209,7 +245,7 @@ unsigned long long headless_now_ms() {
 }
 
 void headless_set_settle(unsigned ms) {
-    dev.settle_ms = ms;
+    dev.settle_ms = ms < headless_max_pause_ms ? ms : headless_max_pause_ms;
 }
 
 void headless_throw_at_end(bool on) {

@@ -6,16 +6,24 @@
 // its byte; <Name> is a key (Enter, Esc, Bksp, Tab, Space, Up, Down, Left,
 // Right, Home, End, PgUp, PgDn, Ins, Del, F1 to F12); <wait N> lets N ms pass
 // with no key; <0xNN> is a raw byte; <lt> is '<'. White space between tokens
-// is not typed. Replaces any script loaded before; keys not yet read are
-// dropped. Returns false with a message in err for a bad script.
+// is not typed. The waits between two keys (or after the last one) add up to
+// at most headless_max_pause_ms. Replaces any script loaded before; keys not
+// yet read are dropped. Returns false with a message in err for a bad script.
+// Takes time in proportion to the script's length.
 bool headless_load_script(const char* script, char* err, int err_size);
+
+// The longest pause a script may hold, and the longest settle time: ten
+// minutes of virtual time. The clock runs 1 ms per poll, so a run stays
+// within a fraction of a second of real time per virtual minute.
+constexpr unsigned headless_max_pause_ms = 10 * 60 * 1000;
 
 // Virtual clock start (default 12:00:00.00). The clock advances with delay()
 // and by 1 ms at each kbhit() or getch().
 void headless_set_clock(int hour, int minute, int second, int hundredths);
 unsigned long long headless_now_ms();
 
-// Virtual time the program runs on once the script is used up (default 500).
+// Virtual time the program runs on once the script is used up (default 500,
+// at most headless_max_pause_ms; larger values are taken as that).
 void headless_set_settle(unsigned ms);
 
 // When the script is used up and the settle time has passed, the process

@@ -1,0 +1,2 @@
+curvana_fuzz_target(script_fuzz)
+target_link_libraries(script_fuzz PRIVATE curvana_platform curvana_device_headless)
