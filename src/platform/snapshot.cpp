@@ -1,11 +1,114 @@
-// Keeping a picture of the shown screen (not yet available in this build).
+// Keeping a picture of the shown screen: a 640 x 480 PNG named by the local
+// time, in the user's pictures folder.
 #include "platform/snapshot.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/device.h"
+#include "platform/screen_png.h"
+
+namespace {
+
+constexpr int path_size = 4096;
+
+bool is_folder(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// XDG_PICTURES_DIR when set, else ~/Pictures when that folder exists, else
+// the current folder; each with a trailing '/' (an empty result when even
+// the current folder's name cannot be had).
+void pictures_folder(char* out, int out_size) {
+    const char* xdg = std::getenv("XDG_PICTURES_DIR");
+    if (xdg != nullptr && xdg[0] != '\0') {
+        std::snprintf(out, static_cast<size_t>(out_size), "%s/", xdg);
+        return;
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        std::snprintf(out, static_cast<size_t>(out_size), "%s/Pictures", home);
+        if (is_folder(out)) {
+            std::snprintf(out, static_cast<size_t>(out_size), "%s/Pictures/", home);
+            return;
+        }
+    }
+    if (getcwd(out, static_cast<size_t>(out_size) - 1) == nullptr) {
+        out[0] = '\0';
+        return;
+    }
+    size_t n = std::strlen(out);
+    if (n == 0 || out[n - 1] != '/') {
+        out[n] = '/';
+        out[n + 1] = '\0';
+    }
+}
+
+// Opens a new file curvana-YYYYMMDD-HHMMSS.png in folder; a second picture
+// within the same second gets -2, -3 ... before the extension rather than
+// replacing the first. Null with errno set when none can be made.
+std::FILE* open_new_picture(const char* folder, char* path, int path_size) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int n = 1; n < 100; ++n) {
+        if (n == 1) {
+            std::snprintf(path, static_cast<size_t>(path_size), "%scurvana-%s.png", folder, stamp);
+        } else {
+            std::snprintf(path, static_cast<size_t>(path_size), "%scurvana-%s-%d.png", folder,
+                          stamp, n);
+        }
+        std::FILE* f = std::fopen(path, "wbx");
+        if (f != nullptr || errno != EEXIST) {
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+// "cannot save PATH: REASON" into the caller's message buffer.
+void tell_failure(char* message, int message_size, const char* path, int error) {
+    if (message != nullptr && message_size > 0) {
+        std::snprintf(message, static_cast<size_t>(message_size), "cannot save %s: %s", path,
+                      error != 0 ? std::strerror(error) : "write failed");
+    }
+}
+
+} // namespace
 
 bool snapshot_save(char* message, int message_size) {
-    if (message && message_size > 0) {
-        std::snprintf(message, static_cast<size_t>(message_size), "pictures are not available");
+    static unsigned char shown[SCREEN_WIDTH * SCREEN_HEIGHT];
+    shown_picture(shown);
+
+    char folder[path_size];
+    pictures_folder(folder, sizeof folder);
+    char path[path_size + 64];
+    std::FILE* f = open_new_picture(folder, path, sizeof path);
+    if (f == nullptr) {
+        tell_failure(message, message_size, path, errno);
+        return false;
     }
-    return false;
+    errno = 0;
+    bool ok = write_screen_png(f, shown);
+    ok = std::fflush(f) == 0 && std::ferror(f) == 0 && ok;
+    int error = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::remove(path);
+        tell_failure(message, message_size, path, error != 0 ? error : errno);
+        return false;
+    }
+    if (message != nullptr && message_size > 0) {
+        std::snprintf(message, static_cast<size_t>(message_size), "%s", path);
+    }
+    return true;
 }

@@ -1,0 +1,244 @@
+// Keeping a picture of the screen: the PNG is the replay tool's picture of
+// the same screen, lands in the pictures folder the environment names, is
+// named by the local time, and a failure is reported with the screen left
+// as it was.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/graphics.h"
+#include "platform/snapshot.h"
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Saves and puts back the variables and the current folder the pictures
+// folder is chosen by, around a scratch folder.
+class Snapshot : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_PICTURES_DIR", "HOME"}) {
+            const char* value = std::getenv(name);
+            saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        old_cwd = fs::current_path();
+        scratch = make_temp_dir();
+        open_screen();
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        fs::current_path(old_cwd);
+        fs::remove_all(scratch);
+    }
+
+    // Saves the screen; the message is the path or the reason.
+    bool save(std::string& message) {
+        char text[8192] = "";
+        bool ok = snapshot_save(text, sizeof text);
+        message = text;
+        return ok;
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    fs::path old_cwd;
+    std::string scratch;
+};
+
+// The files in a folder, by name.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string local_stamp(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// A PNG read back as 0xRRGGBB pixels; empty when it cannot be read.
+std::vector<unsigned> read_png_rgb(const std::string& path, unsigned& width, unsigned& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    width = image.width;
+    height = image.height;
+    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+        return {};
+    }
+    std::vector<unsigned> rgb(bytes.size() / 3);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = unsigned(bytes[3 * i]) << 16 | unsigned(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+    }
+    return rgb;
+}
+
+} // namespace
+
+TEST_F(Snapshot, IsTheReplayToolsPictureOfTheSameScreen) {
+    // A help topic: many colours on a brown background.
+    const std::string replay_png = scratch + "/replay.png";
+    replay_options options;
+    options.extra = {"--png", replay_png};
+    replay_run r = run_replay("<F1>2", options);
+    ASSERT_EQ(r.status, 100) << r.err;
+    ASSERT_FALSE(r.screen.empty());
+
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            putpixel(x, y, at(r.screen, x, y));
+        }
+    }
+    setenv("XDG_PICTURES_DIR", scratch.c_str(), 1);
+    std::string path;
+    ASSERT_TRUE(save(path)) << path;
+    EXPECT_EQ(read_whole_file(path), read_whole_file(replay_png));
+}
+
+TEST_F(Snapshot, HoldsTheScreenAsShownAt640By480) {
+    // Colour 0 is shown in the background colour.
+    setbkcolor(6);
+    setcolor(14);
+    line(0, 0, 639, 479);
+    setfillstyle(1, 9);
+    bar(100, 100, 200, 150);
+    putpixel(639, 0, 15);
+    setenv("XDG_PICTURES_DIR", scratch.c_str(), 1);
+    std::string path;
+    ASSERT_TRUE(save(path)) << path;
+
+    unsigned width = 0, height = 0;
+    std::vector<unsigned> rgb = read_png_rgb(path, width, height);
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+    picture shown = shown_screen();
+    ASSERT_EQ(rgb.size(), shown.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        wrong += rgb[i] != palette_rgb(shown[i]);
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(rgb[0], palette_rgb(14));
+    EXPECT_EQ(rgb[1], palette_rgb(6));
+    EXPECT_EQ(rgb[639], palette_rgb(15));
+    EXPECT_EQ(rgb[120 * 640 + 150], palette_rgb(9));
+}
+
+TEST_F(Snapshot, GoesToThePicturesFolderNamedByTheLocalTime) {
+    enum class where { xdg, home_pictures, current };
+    struct folder_case {
+        const char* what;
+        const char* xdg; // null: unset
+        bool home_has_pictures;
+        where expected;
+    };
+    const folder_case cases[] = {
+        {"XDG_PICTURES_DIR first", "xdg", true, where::xdg},
+        {"XDG_PICTURES_DIR without ~/Pictures", "xdg", false, where::xdg},
+        {"~/Pictures when XDG_PICTURES_DIR is unset", nullptr, true, where::home_pictures},
+        {"~/Pictures when XDG_PICTURES_DIR is empty", "", true, where::home_pictures},
+        {"the current folder without either", nullptr, false, where::current},
+    };
+    for (const folder_case& c : cases) {
+        const fs::path root = fs::path(scratch) / "case";
+        fs::create_directories(root / "xdg");
+        fs::create_directories(root / "home");
+        fs::create_directories(root / "here");
+        if (c.home_has_pictures) {
+            fs::create_directories(root / "home/Pictures");
+        }
+        if (c.xdg == nullptr) {
+            unsetenv("XDG_PICTURES_DIR");
+        } else {
+            setenv("XDG_PICTURES_DIR", c.xdg[0] ? (root / c.xdg).c_str() : "", 1);
+        }
+        setenv("HOME", (root / "home").c_str(), 1);
+        fs::current_path(root / "here");
+
+        const std::time_t before = std::time(nullptr);
+        std::string path;
+        bool ok = save(path);
+        const std::time_t after = std::time(nullptr);
+        fs::current_path(old_cwd);
+        ASSERT_TRUE(ok) << c.what << ": " << path;
+
+        const fs::path expected = c.expected == where::xdg             ? root / "xdg"
+                                  : c.expected == where::home_pictures ? root / "home/Pictures"
+                                                                       : root / "here";
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_EQ(fs::path(path).parent_path(), expected) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(path)) << c.what;
+        EXPECT_EQ(names_in(expected), std::vector<std::string>{name}) << c.what;
+        EXPECT_TRUE(std::regex_match(name, std::regex("curvana-[0-9]{8}-[0-9]{6}\\.png"))) << name;
+        const std::string stamp = name.substr(8, 15);
+        EXPECT_TRUE(stamp == local_stamp(before) || stamp == local_stamp(after)) << name;
+        fs::remove_all(root);
+    }
+}
+
+TEST_F(Snapshot, ASecondPictureInTheSameSecondKeepsTheFirst) {
+    setenv("XDG_PICTURES_DIR", scratch.c_str(), 1);
+    std::string first, second;
+    ASSERT_TRUE(save(first));
+    setcolor(12);
+    line(0, 0, 639, 0);
+    ASSERT_TRUE(save(second));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(fs::is_regular_file(first));
+    EXPECT_TRUE(fs::is_regular_file(second));
+    EXPECT_NE(read_whole_file(first), read_whole_file(second));
+}
+
+TEST_F(Snapshot, AFailureIsReportedAndChangesNothing) {
+    setbkcolor(3);
+    setcolor(14);
+    line(10, 10, 600, 400);
+    const picture before = shown_screen();
+    const unsigned generation = screen_generation();
+
+    const std::string missing = scratch + "/no such folder";
+    setenv("XDG_PICTURES_DIR", missing.c_str(), 1);
+    std::string reason;
+    EXPECT_FALSE(save(reason));
+    EXPECT_EQ(reason.rfind("cannot save " + missing + "/curvana-", 0), 0u) << reason;
+    EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+    EXPECT_EQ(picture_diff(shown_screen(), before), "");
+    EXPECT_EQ(screen_generation(), generation);
+    EXPECT_EQ(names_in(scratch), std::vector<std::string>{});
+
+    // A message buffer too small for the reason is cut short, never overrun.
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_FALSE(snapshot_save(small, 6));
+    EXPECT_STREQ(small, "canno");
+    EXPECT_EQ(small[6], 'x');
+    EXPECT_FALSE(snapshot_save(nullptr, 0));
+}
