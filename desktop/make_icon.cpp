@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon DUMP PNG\n");
         return 2;
     }
-    std::vector<unsigned char> screen(SCREEN_WIDTH * SCREEN_HEIGHT);
+    std::vector<unsigned char> screen(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
     std::FILE* in = std::fopen(argv[1], "rb");
     if (in == nullptr || std::fread(screen.data(), 1, screen.size(), in) != screen.size()) {
         std::fprintf(stderr, "make_icon: cannot read the screen dump %s\n", argv[1]);

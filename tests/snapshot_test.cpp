@@ -80,25 +80,34 @@ std::string local_stamp(std::time_t t) {
     return text;
 }
 
-// A PNG read back as 0xRRGGBB pixels; empty when it cannot be read.
-std::vector<unsigned> read_png_rgb(const std::string& path, unsigned& width, unsigned& height) {
+// A PNG read back: its size and its pixels as 0xRRGGBB (none when it
+// cannot be read).
+struct read_back {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<unsigned> rgb;
+};
+
+read_back read_png_rgb(const std::string& path) {
+    read_back r;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return {};
+        return r;
     }
     image.format = PNG_FORMAT_RGB;
-    width = image.width;
-    height = image.height;
+    r.width = image.width;
+    r.height = image.height;
     std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-        return {};
+        return r;
     }
-    std::vector<unsigned> rgb(bytes.size() / 3);
-    for (size_t i = 0; i < rgb.size(); ++i) {
-        rgb[i] = unsigned(bytes[3 * i]) << 16 | unsigned(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+    r.rgb.resize(bytes.size() / 3);
+    for (size_t i = 0; i < r.rgb.size(); ++i) {
+        r.rgb[i] =
+            unsigned(bytes[3 * i]) << 16 | unsigned(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
     }
-    return rgb;
+    return r;
 }
 
 } // namespace
@@ -135,10 +144,10 @@ TEST_F(Snapshot, HoldsTheScreenAsShownAt640By480) {
     std::string path;
     ASSERT_TRUE(save(path)) << path;
 
-    unsigned width = 0, height = 0;
-    std::vector<unsigned> rgb = read_png_rgb(path, width, height);
-    EXPECT_EQ(width, 640u);
-    EXPECT_EQ(height, 480u);
+    const read_back png = read_png_rgb(path);
+    const std::vector<unsigned>& rgb = png.rgb;
+    EXPECT_EQ(png.width, 640u);
+    EXPECT_EQ(png.height, 480u);
     picture shown = shown_screen();
     ASSERT_EQ(rgb.size(), shown.size());
     size_t wrong = 0;
