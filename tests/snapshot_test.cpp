@@ -30,7 +30,7 @@ namespace {
 class Snapshot : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"XDG_PICTURES_DIR", "HOME"}) {
+        for (const char* name : {"XDG_PICTURES_DIR", "XDG_CONFIG_HOME", "HOME"}) {
             const char* value = std::getenv(name);
             saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
         }
@@ -161,34 +161,66 @@ TEST_F(Snapshot, HoldsTheScreenAsShownAt640By480) {
     EXPECT_EQ(rgb[120 * 640 + 150], palette_rgb(9));
 }
 
+namespace {
+
+// Sets the variable to the value, or unsets it for null.
+void set_or_unset(const char* name, const char* value) {
+    if (value == nullptr) {
+        unsetenv(name);
+    } else {
+        setenv(name, value, 1);
+    }
+}
+
+} // namespace
+
 TEST_F(Snapshot, GoesToThePicturesFolderNamedByTheLocalTime) {
-    enum class where { xdg, home_pictures, current };
     struct folder_case {
         const char* what;
-        const char* xdg; // null: unset
+        const char* xdg;       // XDG_PICTURES_DIR under the case's folder; null: unset
+        const char* user_dirs; // user-dirs.dirs, @ROOT@ for the case's folder; null: none
+        bool dirs_in_home;     // user-dirs.dirs in ~/.config, XDG_CONFIG_HOME unset
         bool home_has_pictures;
-        where expected;
+        const char* expected; // under the case's folder
     };
+    const char* bilder = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     const folder_case cases[] = {
-        {"XDG_PICTURES_DIR first", "xdg", true, where::xdg},
-        {"XDG_PICTURES_DIR without ~/Pictures", "xdg", false, where::xdg},
-        {"~/Pictures when XDG_PICTURES_DIR is unset", nullptr, true, where::home_pictures},
-        {"~/Pictures when XDG_PICTURES_DIR is empty", "", true, where::home_pictures},
-        {"the current folder without either", nullptr, false, where::current},
+        {"XDG_PICTURES_DIR first", "xdg", bilder, false, true, "xdg"},
+        {"XDG_PICTURES_DIR without ~/Pictures", "xdg", nullptr, false, false, "xdg"},
+        {"user-dirs.dirs in XDG_CONFIG_HOME", nullptr, bilder, false, true, "home/Bilder"},
+        {"user-dirs.dirs in ~/.config", nullptr, bilder, true, true, "home/Bilder"},
+        {"user-dirs.dirs with a whole path", nullptr, "XDG_PICTURES_DIR=\"@ROOT@/elsewhere\"\n",
+         false, false, "elsewhere"},
+        {"user-dirs.dirs naming a missing folder", nullptr, "XDG_PICTURES_DIR=\"$HOME/Missing\"\n",
+         false, true, "home/Pictures"},
+        {"~/Pictures when XDG_PICTURES_DIR is unset", nullptr, nullptr, false, true,
+         "home/Pictures"},
+        {"~/Pictures when XDG_PICTURES_DIR is empty", "", nullptr, false, true, "home/Pictures"},
+        {"the current folder without either", nullptr, nullptr, false, false, "here"},
     };
     for (const folder_case& c : cases) {
         const fs::path root = fs::path(scratch) / "case";
-        fs::create_directories(root / "xdg");
-        fs::create_directories(root / "home");
-        fs::create_directories(root / "here");
+        for (const char* folder :
+             {"xdg", "home/.config", "home/Bilder", "here", "elsewhere", "config"}) {
+            fs::create_directories(root / folder);
+        }
         if (c.home_has_pictures) {
             fs::create_directories(root / "home/Pictures");
         }
-        if (c.xdg == nullptr) {
-            unsetenv("XDG_PICTURES_DIR");
-        } else {
-            setenv("XDG_PICTURES_DIR", c.xdg[0] ? (root / c.xdg).c_str() : "", 1);
+        if (c.user_dirs != nullptr) {
+            std::string text = c.user_dirs;
+            if (size_t at = text.find("@ROOT@"); at != std::string::npos) {
+                text.replace(at, 6, root.string());
+            }
+            write_whole_file(
+                (root / (c.dirs_in_home ? "home/.config" : "config") / "user-dirs.dirs").string(),
+                text);
         }
+        const std::string xdg = c.xdg != nullptr && c.xdg[0] ? (root / c.xdg).string() : "";
+        set_or_unset("XDG_PICTURES_DIR", c.xdg != nullptr ? xdg.c_str() : nullptr);
+        const std::string config = (root / "config").string();
+        set_or_unset("XDG_CONFIG_HOME", c.dirs_in_home ? nullptr : config.c_str());
         setenv("HOME", (root / "home").c_str(), 1);
         fs::current_path(root / "here");
 
@@ -199,9 +231,7 @@ TEST_F(Snapshot, GoesToThePicturesFolderNamedByTheLocalTime) {
         fs::current_path(old_cwd);
         ASSERT_TRUE(ok) << c.what << ": " << path;
 
-        const fs::path expected = c.expected == where::xdg             ? root / "xdg"
-                                  : c.expected == where::home_pictures ? root / "home/Pictures"
-                                                                       : root / "here";
+        const fs::path expected = root / c.expected;
         const std::string name = fs::path(path).filename().string();
         EXPECT_EQ(fs::path(path).parent_path(), expected) << c.what;
         EXPECT_TRUE(fs::is_regular_file(path)) << c.what;

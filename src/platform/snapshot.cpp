@@ -23,29 +23,83 @@ bool is_folder(const char* path) {
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// XDG_PICTURES_DIR when set, else ~/Pictures when that folder exists, else
-// the current folder; each with a trailing '/' (an empty result when even
-// the current folder's name cannot be had).
-void pictures_folder(char* out, int out_size) {
+// The folder of a line XDG_PICTURES_DIR="$HOME/..." or XDG_PICTURES_DIR="/..."
+// of user-dirs.dirs into out; false for any other line.
+bool pictures_line(const char* line, const char* home, char* out, int out_size) {
+    static const char key[] = "XDG_PICTURES_DIR=\"";
+    if (std::strncmp(line, key, sizeof key - 1) != 0) {
+        return false;
+    }
+    const char* value = line + sizeof key - 1;
+    const char* end = std::strchr(value, '"');
+    if (end == nullptr) {
+        return false;
+    }
+    const int length = static_cast<int>(end - value);
+    if (std::strncmp(value, "$HOME", 5) == 0 && (value[5] == '/' || value + 5 == end)) {
+        std::snprintf(out, static_cast<size_t>(out_size), "%s%.*s", home, length - 5, value + 5);
+        return true;
+    }
+    if (value[0] == '/') {
+        std::snprintf(out, static_cast<size_t>(out_size), "%.*s", length, value);
+        return true;
+    }
+    return false;
+}
+
+// The pictures folder the desktop's user-dirs.dirs names ($XDG_CONFIG_HOME,
+// else ~/.config), when that folder exists.
+bool configured_pictures_folder(const char* home, char* out, int out_size) {
+    char file[path_size];
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        std::snprintf(file, sizeof file, "%s/user-dirs.dirs", config);
+    } else {
+        std::snprintf(file, sizeof file, "%s/.config/user-dirs.dirs", home);
+    }
+    std::FILE* f = std::fopen(file, "r");
+    if (f == nullptr) {
+        return false;
+    }
+    char line[path_size];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+        found = pictures_line(line, home, out, out_size);
+    }
+    std::fclose(f);
+    return found && is_folder(out);
+}
+
+// The folder pictures go to, without a trailing '/': XDG_PICTURES_DIR from
+// the environment, else from user-dirs.dirs, else ~/Pictures when that
+// folder exists, else the current folder (empty when even its name cannot
+// be had).
+void pictures_folder_name(char* out, int out_size) {
     const char* xdg = std::getenv("XDG_PICTURES_DIR");
     if (xdg != nullptr && xdg[0] != '\0') {
-        std::snprintf(out, static_cast<size_t>(out_size), "%s/", xdg);
+        std::snprintf(out, static_cast<size_t>(out_size), "%s", xdg);
         return;
     }
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] != '\0') {
+        if (configured_pictures_folder(home, out, out_size)) {
+            return;
+        }
         std::snprintf(out, static_cast<size_t>(out_size), "%s/Pictures", home);
         if (is_folder(out)) {
-            std::snprintf(out, static_cast<size_t>(out_size), "%s/Pictures/", home);
             return;
         }
     }
-    if (getcwd(out, static_cast<size_t>(out_size) - 1) == nullptr) {
+    if (getcwd(out, static_cast<size_t>(out_size)) == nullptr) {
         out[0] = '\0';
-        return;
     }
+}
+
+// The pictures folder with a trailing '/', so that a file name can follow.
+void pictures_folder(char* out, int out_size) {
+    pictures_folder_name(out, out_size - 1);
     size_t n = std::strlen(out);
-    if (n == 0 || out[n - 1] != '/') {
+    if (n > 0 && out[n - 1] != '/') {
         out[n] = '/';
         out[n + 1] = '\0';
     }
