@@ -25,7 +25,7 @@ bool is_folder(const char* path) {
 
 // The folder of a line XDG_PICTURES_DIR="$HOME/..." or XDG_PICTURES_DIR="/..."
 // of user-dirs.dirs into out; false for any other line.
-bool pictures_line(const char* line, const char* home, char* out, int out_size) {
+bool pictures_line(const char* line, char* out, int out_size, const char* home) {
     static const char key[] = "XDG_PICTURES_DIR=\"";
     if (std::strncmp(line, key, sizeof key - 1) != 0) {
         return false;
@@ -64,7 +64,7 @@ bool configured_pictures_folder(const char* home, char* out, int out_size) {
     char line[path_size];
     bool found = false;
     while (!found && std::fgets(line, sizeof line, f) != nullptr) {
-        found = pictures_line(line, home, out, out_size);
+        found = pictures_line(line, out, out_size, home);
     }
     std::fclose(f);
     return found && is_folder(out);
