@@ -96,10 +96,13 @@ TEST(Package, BuildsCleanHoldsEverythingAndItsProgramFindsItsHelp) {
     }
     const std::string dir = make_temp_dir();
     const std::string build = std::string(CURVANA_BUILD_DIR) + "/package-check";
-    int status = -1;
-    std::string deb =
-        run({"sh", std::string(CURVANA_SOURCE_DIR) + "/scripts/make-deb.sh", build}, dir, status);
-    ASSERT_EQ(status, 0) << "make-deb.sh failed";
+    // Built as `make deb` builds it, on two cores, in at most ten minutes.
+    child maker =
+        start_child({"sh", std::string(CURVANA_SOURCE_DIR) + "/scripts/make-deb.sh", build},
+                    env_change{{{"JOBS", "2"}}, {}}, dir + "/deb.out", dir + "/deb.err");
+    int status = finish_child(maker, 600s);
+    ASSERT_EQ(status, 0) << read_whole_file(dir + "/deb.err");
+    std::string deb = read_whole_file(dir + "/deb.out");
     deb = deb.substr(0, deb.find('\n'));
     const std::string arch = run({"dpkg", "--print-architecture"}, dir, status);
     EXPECT_EQ(fs::path(deb).filename().string(),
