@@ -9,6 +9,14 @@
 
 namespace {
 
+// libpng's own handlers print to standard error; the caller reports a failed
+// write itself, naming the file.
+void png_failed(png_structp png, png_const_charp /*message*/) {
+    png_longjmp(png, 1);
+}
+
+void png_warned(png_structp /*png*/, png_const_charp /*message*/) {}
+
 void set_palette(png_structp png, png_infop info) {
     png_color palette[16];
     for (int c = 0; c < 16; ++c) {
@@ -75,7 +83,8 @@ bool write_png(std::FILE* f, png_picture picture) {
         return false;
     }
     std::vector<unsigned char> row(static_cast<size_t>(picture.width + 1) / 2);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = info != nullptr && write_rows(png, info, f, picture, row);
     png_destroy_write_struct(&png, &info);
