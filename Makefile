@@ -6,7 +6,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup build run test test-build bench soak fuzz pictures clean
+.PHONY: all setup build run test test-build bench soak fuzz pictures deb clean
 
 all: build
 
@@ -57,5 +57,11 @@ soak: test-build
 pictures: build
 	sh scripts/make-pictures.sh $(BUILD)/curvana-replay
 
+# The Debian package, built in DEB_BUILD and checked by lintian.
+DEB_BUILD ?= build-deb
+deb: setup
+	JOBS=$(JOBS) sh scripts/make-deb.sh $(DEB_BUILD)
+	lintian --fail-on error,warning $(DEB_BUILD)/curvana_*.deb
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(DEB_BUILD)

@@ -1,12 +1,11 @@
 // Makes the desktop icon from the program's own screen: reads a screen dump
 // of the replay tool (640 x 480 colour numbers) and writes the grid square,
 // scaled down by 3 with each 3 x 3 block averaged, as a 128 x 128 PNG.
-#include <png.h>
-
 #include <cstdio>
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/screen_png.h"
 
 namespace {
 
@@ -15,28 +14,13 @@ constexpr int scale = 3;
 constexpr int left = 248; // the crop, (248, 18) to (631, 401), holds the grid square
 constexpr int top = 18;
 
-bool write_png(const char* path, const std::vector<unsigned char>& rgb) {
+bool write_icon(const char* path, const std::vector<unsigned char>& rgb) {
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) {
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, icon_size, icon_size, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < icon_size; ++y) {
-        png_write_row(png, rgb.data() + static_cast<size_t>(y) * icon_size * 3);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    bool ok = write_png(f, png_picture{rgb.data(), icon_size, icon_size, true});
+    return std::fclose(f) == 0 && ok;
 }
 
 } // namespace
@@ -46,7 +30,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon DUMP PNG\n");
         return 2;
     }
-    std::vector<unsigned char> screen(SCREEN_WIDTH * SCREEN_HEIGHT);
+    std::vector<unsigned char> screen(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
     std::FILE* in = std::fopen(argv[1], "rb");
     if (in == nullptr || std::fread(screen.data(), 1, screen.size(), in) != screen.size()) {
         std::fprintf(stderr, "make_icon: cannot read the screen dump %s\n", argv[1]);
@@ -78,7 +62,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (!write_png(argv[2], rgb)) {
+    if (!write_icon(argv[2], rgb)) {
         std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -22,6 +22,15 @@ xvfb
 xauth
 xdotool
 x11-apps
+xfonts-base
+lintian
+dpkg-dev
+fakeroot
+appstream
+desktop-file-utils
+mandoc
+groff
+file
 "
 
 missing=""

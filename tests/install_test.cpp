@@ -1,5 +1,6 @@
-// Installing: the program, its help files, a desktop entry and its icon go
-// into the usual places under the prefix, and an installed program finds its
+// Installing: the program, its help files, a desktop entry and its icon,
+// the manual page, the AppStream metadata and the copyright file go into
+// the usual places under the prefix, and an installed program finds its
 // help from any folder.
 #include <gtest/gtest.h>
 
@@ -55,6 +56,14 @@ TEST(Install, PutsProgramHelpDesktopEntryAndIconUnderThePrefixAndTheProgramFinds
     EXPECT_NE(entry.find("[Desktop Entry]"), std::string::npos);
     EXPECT_NE(entry.find("\nExec=curvana\n"), std::string::npos);
     EXPECT_NE(entry.find("\nIcon=curvana\n"), std::string::npos);
+
+    // The manual page, the AppStream metadata and the copyright file.
+    EXPECT_TRUE(fs::is_regular_file(p / "share/man/man1/curvana.1.gz"));
+    EXPECT_EQ(read_whole_file(p / "share/metainfo/io.github.curvana.Curvana.metainfo.xml"),
+              read_whole_file(std::string(CURVANA_SOURCE_DIR) +
+                              "/desktop/io.github.curvana.Curvana.metainfo.xml"));
+    EXPECT_EQ(read_whole_file(p / "share/doc/curvana/copyright"),
+              read_whole_file(std::string(CURVANA_SOURCE_DIR) + "/packaging/copyright"));
 
     // A 128 x 128 PNG.
     std::string icon = read_whole_file(p / "share/icons/hicolor/128x128/apps/curvana.png");

@@ -15,7 +15,7 @@
 
 #include "platform/device.h"
 #include "platform/headless/headless.h"
-#include "screen_png.h"
+#include "platform/screen_png.h"
 #include "shell/shell.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/device.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
-#include "screen_png.h"
+#include "platform/screen_png.h"
 
 namespace fs = std::filesystem;
 

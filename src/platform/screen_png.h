@@ -1,0 +1,26 @@
+// The screen as shown, and pictures as PNG files: the one PNG writer of the
+// program, the replay tool, the icon maker and the tests.
+#pragma once
+
+#include <cstdio>
+
+// The colour number of every pixel as shown (colour 0 in the background
+// colour), rows from the top, into out[SCREEN_WIDTH * SCREEN_HEIGHT].
+void shown_picture(unsigned char* out);
+
+// A picture to write, rows from the top: either colour numbers of the
+// 16-colour palette, one byte per pixel, or 8-bit red, green and blue.
+struct png_picture {
+    const unsigned char* pixels;
+    int width;
+    int height;
+    bool rgb;
+};
+
+// Writes the picture to f: a 4-bit palette PNG for colour numbers, an 8-bit
+// RGB PNG otherwise. False when libpng fails (f is left to the caller).
+bool write_png(std::FILE* f, png_picture picture);
+
+// Writes SCREEN_WIDTH * SCREEN_HEIGHT colour numbers to f as a 4-bit palette
+// PNG. False when libpng fails.
+bool write_screen_png(std::FILE* f, const unsigned char* shown);

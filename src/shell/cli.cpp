@@ -1,0 +1,65 @@
+// The command line: a short usage and the version on standard output, an
+// unknown argument answered on standard error.
+#include "shell/cli.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef CURVANA_VERSION
+#define CURVANA_VERSION "unknown"
+#endif
+#ifndef CURVANA_DATA_DIR
+#define CURVANA_DATA_DIR "/usr/share/curvana"
+#endif
+
+namespace {
+
+void print_usage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: curvana [--help | --version]\n"
+                 "\n"
+                 "Curvana is a keyboard-driven equation plotter. Keep up to six equations\n"
+                 "y = a*x^pow + b*x + c, typed as texts such as 2x2+3x-5, plot them over a\n"
+                 "numbered grid, zoom, find their roots and scroll a table of their values.\n"
+                 "\n"
+                 "Keys:\n"
+                 "  arrows, Enter  choose and run a command of the main menu\n"
+                 "  F1             help topics\n"
+                 "  F5             draw the main screen afresh\n"
+                 "  Esc            cancel a dialog; in the main menu, quit\n"
+                 "  Ctrl+S         save a picture of the screen to the pictures folder\n"
+                 "  Alt+Enter      switch between window and full screen\n"
+                 "\n"
+                 "The help files (intro.hlp, general.hlp, faq.hlp, about.hlp) are looked for\n"
+                 "in the current folder, then beside the program, then in share/curvana\n"
+                 "beside the program's folder, then in %s.\n"
+                 "\n"
+                 "Options:\n"
+                 "  --help         show this text and exit\n"
+                 "  --version      show the version and exit\n"
+                 "\n"
+                 "See curvana(1) for more.\n",
+                 CURVANA_DATA_DIR);
+}
+
+} // namespace
+
+int handle_command_line(int argc, const char* const* argv) {
+    if (argc < 2) {
+        return -1;
+    }
+    // Every argument must be known before any is acted on.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+            std::fprintf(stderr, "curvana: unknown argument '%s'\n", argv[i]);
+            print_usage(stderr);
+            return 2;
+        }
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        print_usage(stdout);
+    } else {
+        std::printf("curvana %s\n", CURVANA_VERSION);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

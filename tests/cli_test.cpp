@@ -1,0 +1,103 @@
+// The command line: --help and --version answer on standard output with
+// status 0 and open no window; anything else is answered on standard error
+// with status 2.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct cli_run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the real program with the arguments and no display to be found: a
+// program that tried to open its window would end with the graphics error
+// (status 255) instead.
+cli_run run_program(const std::vector<std::string>& args) {
+    const std::string dir = make_temp_dir();
+    std::vector<std::string> command{CURVANA_PROGRAM};
+    command.insert(command.end(), args.begin(), args.end());
+    const env_change env{{{"SDL_VIDEODRIVER", "x11"}}, {"DISPLAY", "WAYLAND_DISPLAY"}};
+    child c = start_child(command, env, dir + "/out", dir + "/err", dir);
+    cli_run r;
+    r.status = finish_child(c, 60s);
+    r.out = read_whole_file(dir + "/out");
+    r.err = read_whole_file(dir + "/err");
+    fs::remove_all(dir);
+    return r;
+}
+
+const std::string usage_start = "Usage: curvana [--help | --version]\n";
+
+bool starts_with(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+} // namespace
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
+    struct answer_case {
+        std::vector<std::string> args;
+        std::string out_start;
+    };
+    const answer_case cases[] = {
+        {{"--help"}, usage_start},
+        {{"--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
+        {{"--help", "--version"}, usage_start},
+        {{"--version", "--help"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
+    };
+    for (const answer_case& c : cases) {
+        cli_run r = run_program(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.err;
+        EXPECT_TRUE(starts_with(r.out, c.out_start)) << r.out;
+        EXPECT_EQ(r.err, "") << c.args[0];
+    }
+}
+
+TEST(CommandLine, VersionIsOneLine) {
+    cli_run r = run_program({"--version"});
+    EXPECT_EQ(r.out, std::string("curvana ") + CURVANA_VERSION + "\n");
+}
+
+TEST(CommandLine, HelpNamesTheKeysAndWhereHelpFilesAreLookedFor) {
+    cli_run r = run_program({"--help"});
+    for (const char* text : {"F1", "F5", "Esc", "Ctrl+S", "intro.hlp", "current folder",
+                             "beside the program", CURVANA_DATA_DIR}) {
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+    // A short usage: it fits a terminal of 80 columns.
+    size_t line_start = 0;
+    while (line_start < r.out.size()) {
+        size_t end = r.out.find('\n', line_start);
+        ASSERT_NE(end, std::string::npos) << "the usage ends without a line feed";
+        EXPECT_LE(end - line_start, 79u) << r.out.substr(line_start, end - line_start);
+        line_start = end + 1;
+    }
+}
+
+TEST(CommandLine, AnyOtherArgumentIsAnErrorWithTheUsageOnStandardError) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"-h"}, {"help"}, {""}, {"--version", "extra"}, {"--help", "--help=all"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const std::string& bad = args.back();
+        cli_run r = run_program(args);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.out, "") << bad;
+        const std::string first = "curvana: unknown argument '" + bad + "'\n";
+        EXPECT_TRUE(starts_with(r.err, first)) << r.err;
+        EXPECT_EQ(r.err.substr(std::min(first.size(), r.err.size())).rfind(usage_start, 0), 0u)
+            << r.err;
+    }
+}
