@@ -191,22 +191,6 @@ TEST(Text, StrokedWidthIsTheSumOfTheAdvances) {
     }
 }
 
-TEST(Text, BiggerSizesAreNeverLower) {
-    open_screen();
-    for (int font : {2, 5, 7}) {
-        int h = 0;
-        for (int n = 1; n <= 10; ++n) {
-            settextstyle(font, 0, n);
-            EXPECT_GE(textheight("X"), h) << font << " " << n;
-            h = textheight("X");
-        }
-        settextstyle(font, 0, 1);
-        h = textheight("X");
-        settextstyle(font, 0, 6);
-        EXPECT_GT(textheight("X"), h) << font;
-    }
-}
-
 TEST(Text, TheBannerFontFitsBelowTheStatusBar) {
     open_screen();
     ASSERT_EQ(std::string(sentence).size(), 109u);

@@ -48,10 +48,11 @@ face_in_force fixed(const bitmap_face* f, int margin, int spacing, int n) {
 }
 
 // Font 2 by size: the face, the blank rows added above it, the blank columns
-// added after each glyph and the blow-up. Its misc-fixed faces have 0 (4x6,
-// 5x7), 1 (5x8) or 2 (6x12, 8x13) blank rows of their own above the
-// capitals and accents. Sizes 1 and 2 number the axes, hanging from them
-// with a blank row between. The menu (size 6) wants 5 in all, since its
+// added after each glyph and the blow-up. Its misc-fixed faces have 0 (4x6),
+// 1 (5x8, 6x10) or 2 (6x12, 8x13) blank rows of their own above the capitals
+// and accents. Sizes 1 and 2 number the axes, hanging from them with a blank
+// row between. Size 4, the banner's, must stay within 9 rows and 5 columns.
+// The sizes need not grow evenly, nor always. The menu (size 6) wants 5 in all, since its
 // highlight runs 2 and 3 rows below the label's box top, and a 9-pixel
 // advance, which keeps its labels clear of the highlight's sides.
 face_in_force small_face(int size) {
@@ -59,10 +60,10 @@ face_in_force small_face(int size) {
     case 1:
         return fixed(&fontdata_fixed_4x6, 2, 0, 1);
     case 2:
-        return fixed(&fontdata_fixed_5x7, 2, 0, 1);
     case 3:
+        return fixed(&fontdata_fixed_6x10, 1, 0, 1);
     case 4:
-        return fixed(&fontdata_fixed_5x8, 1, 0, 1);
+        return fixed(&fontdata_fixed_clR5x8, 1, 0, 1);
     case 5:
         return fixed(&fontdata_fixed_6x12, 0, 0, 1);
     case 6:

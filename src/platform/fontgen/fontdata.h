@@ -44,8 +44,7 @@ struct bitmap_face {
 
 // The misc-fixed faces of xfonts-base, named by their cell size.
 extern const bitmap_face fontdata_fixed_4x6;
-extern const bitmap_face fontdata_fixed_5x7;
-extern const bitmap_face fontdata_fixed_5x8;
+extern const bitmap_face fontdata_fixed_clR5x8;
 extern const bitmap_face fontdata_fixed_6x10;
 extern const bitmap_face fontdata_fixed_6x12;
 extern const bitmap_face fontdata_fixed_8x13;

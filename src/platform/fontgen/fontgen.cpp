@@ -440,6 +440,70 @@ face convert_pcf(const char* path) {
     return f;
 }
 
+// Glyphs of our own in place of a face's: the full stops, commas and colons
+// of the misc-fixed faces are diamonds and thin bars that blur into each
+// other at these sizes, and some letters of the 5 x 8 clean face read as
+// others (its dotted zero as an eight, x as a hash, m as an n, its
+// one-storey a as an o, @ as a d). Each glyph is the face's full cell, rows top
+// first, '#' for ink.
+struct glyph_patch {
+    const char* face; // the NAME the face is given on the command line
+    char ch;
+    const char* rows; // row strings separated by '/'
+};
+
+const glyph_patch patches[] = {
+    {"fixed_clR5x8", '.', "...../...../...../...../...../..##./..##./....."},
+    {"fixed_clR5x8", ',', "...../...../...../...../...../..##./..##./..#.."},
+    {"fixed_clR5x8", ':', "...../...../..##./..##./...../..##./..##./....."},
+    {"fixed_clR5x8", ';', "...../...../..##./..##./...../..##./..##./..#.."},
+    {"fixed_clR5x8", '0', "..#../.#.#./.#.#./.#.#./.#.#./.#.#./..#../....."},
+    {"fixed_clR5x8", 'x', "...../...../#...#/.#.#./..#../.#.#./#...#/....."},
+    {"fixed_clR5x8", 'm', "...../...../##.#./#.#.#/#.#.#/#.#.#/#.#.#/....."},
+    {"fixed_clR5x8", '@', ".###./#...#/#.#.#/#.###/#..../#...#/.###./....."},
+    {"fixed_clR5x8", 'a', "...../...../.##../...#./.###./#..#./.####/....."},
+    {"fixed_8x13", '.',
+     "......../......../......../......../......../......../......../......../......../"
+     "...##.../...##.../......../........"},
+    {"fixed_8x13", ',',
+     "......../......../......../......../......../......../......../......../......../"
+     "...##.../...##.../...#..../..#....."},
+    {"fixed_8x13", ':',
+     "......../......../......../......../..##..../..##..../......../......../......../"
+     "..##..../..##..../......../........"},
+    {"fixed_8x13", ';',
+     "......../......../......../......../..##..../..##..../......../......../......../"
+     "..##..../..##..../..#...../.#......"},
+};
+
+void apply_patches(const std::string& name, face& f) {
+    for (const glyph_patch& p : patches) {
+        if (name != p.face) {
+            continue;
+        }
+        std::vector<std::string> rows;
+        std::istringstream in(p.rows);
+        for (std::string r; std::getline(in, r, '/');) {
+            rows.push_back(r);
+        }
+        if (static_cast<int>(rows.size()) != f.height) {
+            fail("a patched glyph of " + name + " has the wrong height");
+        }
+        size_t slot = static_cast<size_t>(p.ch - FONT_FIRST_CHAR);
+        for (int y = 0; y < f.height; ++y) {
+            const std::string& r = rows[static_cast<size_t>(y)];
+            if (static_cast<int>(r.size()) != f.width) {
+                fail("a patched glyph of " + name + " has the wrong width");
+            }
+            unsigned bits = 0;
+            for (int x = 0; x < f.width; ++x) {
+                bits |= r[static_cast<size_t>(x)] == '#' ? 0x8000u >> x : 0;
+            }
+            f.rows[slot * static_cast<size_t>(f.height) + static_cast<size_t>(y)] = bits;
+        }
+    }
+}
+
 void write_face(std::ostream& o, const std::string& name, const face& f) {
     o << "namespace {\nconst unsigned short fontdata_" << name << "_rows[] = {\n";
     for (size_t i = 0; i < f.rows.size(); ++i) {
@@ -481,7 +545,9 @@ int main(int argc, char** argv) {
         if (eq == std::string::npos || eq == 0) {
             fail("a face is given as NAME=FACE.pcf: " + arg);
         }
-        write_face(o, arg.substr(0, eq), convert_pcf(arg.c_str() + eq + 1));
+        face f = convert_pcf(arg.c_str() + eq + 1);
+        apply_patches(arg.substr(0, eq), f);
+        write_face(o, arg.substr(0, eq), f);
     }
 
     std::ofstream out(argv[4], std::ios::binary);
