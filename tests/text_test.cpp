@@ -144,22 +144,32 @@ TEST(Text, GlyphsStayInsideTheirBoxAndFillItsHeight) {
     }
 }
 
+// What is wrong with where character c's ink lies, drawn alone at (100, 100)
+// in the style in force: "" when it lies in its box below the blank top rows.
+std::string misplaced_ink(int font, char c) {
+    cleardevice();
+    char one[2] = {c, 0};
+    outtextxy(100, 100, one);
+    extent e = extent_of(shown_screen(), 15);
+    int h = textheight("X"), w = textwidth(one);
+    if (e.left > e.right) {
+        return "no ink";
+    }
+    if (e.top < 100 + first_ink_row(font) || e.bottom > 100 + h - 1) {
+        return "rows " + std::to_string(e.top - 100) + ".." + std::to_string(e.bottom - 100);
+    }
+    if (e.left < 100 - overhang || e.right > 100 + w - 1 + overhang) {
+        return "columns " + std::to_string(e.left - 100) + ".." + std::to_string(e.right - 100);
+    }
+    return "";
+}
+
 TEST(Text, EveryPrintableCharacterStaysBelowTheTopOfItsBox) {
     open_screen();
     for (auto s : used_styles) {
         settextstyle(s.font, 0, s.size);
-        int h = textheight("X");
-        for (int c = 33; c <= 126; ++c) {
-            cleardevice();
-            char one[2] = {static_cast<char>(c), 0};
-            outtextxy(100, 100, one);
-            extent e = extent_of(shown_screen(), 15);
-            ASSERT_LE(e.left, e.right) << name_of(s) << " '" << one << "' draws nothing";
-            EXPECT_GE(e.top, 100 + first_ink_row(s.font)) << name_of(s) << " '" << one << "'";
-            EXPECT_LE(e.bottom, 100 + h - 1) << name_of(s) << " '" << one << "'";
-            EXPECT_GE(e.left, 100 - overhang) << name_of(s) << " '" << one << "'";
-            EXPECT_LE(e.right, 100 + textwidth(one) - 1 + overhang)
-                << name_of(s) << " '" << one << "'";
+        for (char c = 33; c <= 126; ++c) {
+            EXPECT_EQ(misplaced_ink(s.font, c), "") << name_of(s) << " '" << c << "'";
         }
     }
 }

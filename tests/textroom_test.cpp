@@ -163,30 +163,44 @@ rows ink_rows(const picture& p, int left, int right, int c) {
     return r;
 }
 
+// The rows where two pictures of the panel differ.
+rows changed_rows(const picture& a, const picture& b) {
+    rows r;
+    for (int y = 0; y <= panel_bottom; ++y) {
+        for (int x = 0; x <= panel_right; ++x) {
+            if (at(a, x, y) != at(b, x, y)) {
+                r.top = std::min(r.top, y);
+                r.bottom = std::max(r.bottom, y);
+            }
+        }
+    }
+    return r;
+}
+
+// What is wrong with the power digit after the x of slot k: "" when it is
+// at least 6 rows tall, below the row's frame line with a blank row between,
+// its top no lower than the x's and its foot well above the x's.
+std::string power_fault(int k, char digit, const picture& alone) {
+    rows x = ink_rows(alone, panel_text_x(), panel_right, 14 - k); // past "y = "
+    std::vector<std::string> texts(SLOT_COUNT);
+    texts[k] = std::string("x") + digit;
+    rows power = changed_rows(panel_with(texts), alone); // what the digit adds
+    std::string where = "rows " + std::to_string(power.top) + ".." + std::to_string(power.bottom) +
+                        ", x " + std::to_string(x.top) + ".." + std::to_string(x.bottom) +
+                        ", frame " + std::to_string(panel_row_top(k));
+    bool tall = power.bottom - power.top + 1 >= 6;
+    bool below_frame = power.top > panel_row_top(k) + 1;
+    bool raised = power.top <= x.top && power.bottom < x.bottom - 2;
+    return tall && below_frame && raised ? "" : where;
+}
+
 TEST(PanelText, SmallPowersAreTallRaisedAndBelowTheFrameLine) {
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::vector<std::string> texts(SLOT_COUNT);
         texts[k] = "x";
         picture alone = panel_with(texts);
-        rows x_only = ink_rows(alone, panel_text_x(), panel_right, 14 - k); // past "y = "
         for (char digit = '0'; digit <= '9'; ++digit) {
-            texts[k] = std::string("x") + digit;
-            picture p = panel_with(texts);
-            // the power: what the digit adds to the x
-            rows power;
-            for (int y = 0; y <= panel_bottom; ++y) {
-                for (int xx = 0; xx <= panel_right; ++xx) {
-                    if (at(p, xx, y) != at(alone, xx, y)) {
-                        power.top = std::min(power.top, y);
-                        power.bottom = std::max(power.bottom, y);
-                    }
-                }
-            }
-            std::string what = texts[k] + " in row " + std::to_string(k);
-            EXPECT_GE(power.bottom - power.top + 1, 6) << what;
-            EXPECT_GT(power.top, panel_row_top(k) + 1) << what;
-            EXPECT_LE(power.top, x_only.top) << what;
-            EXPECT_LT(power.bottom, x_only.bottom - 2) << what; // raised: it ends above the x
+            EXPECT_EQ(power_fault(k, digit, alone), "") << "x" << digit << " in row " << k;
         }
     }
 }
@@ -198,31 +212,39 @@ picture grid_at(int zoom) {
     return shown_screen();
 }
 
+// Pixels of the grid's lines and axes that numbers have changed, and
+// number pixels in the blank row under a horizontal line.
+struct grid_damage {
+    int axis = 0, lines = 0, touching = 0, numbers = 0;
+};
+grid_damage grid_damage_at(int zoom) {
+    picture p = grid_at(zoom);
+    grid_damage d;
+    for (int i = 260; i <= 620; ++i) {
+        d.axis += at(p, i, 210) != 15; // the x axis
+        d.axis += at(p, 440, i - 230) != 15;
+    }
+    // Vertical lines count where the cells are wide enough for three glyphs
+    // of 4 pixels ("-18" at zoom 10 is not).
+    for (int y = 30; y <= 390; ++y) {
+        for (int x = 260; x <= 620; ++x) {
+            bool row_line = (y - 30) % zoom == 0, column_line = (x - 260) % zoom == 0;
+            bool on_line = (row_line || (column_line && zoom >= 15)) && x != 440 && y != 210;
+            d.numbers += at(p, x, y) == 10;
+            d.touching += (y - 31) % zoom == 0 && at(p, x, y) == 10;
+            d.lines += on_line && at(p, x, y) != 7;
+        }
+    }
+    return d;
+}
+
 TEST(AxisNumbers, HangBelowTheirLinesAndLeaveThemWhole) {
     for (int zoom : {10, 12, 15, 18, 20, 30, 36, 45, 60, 90, 180}) {
-        picture p = grid_at(zoom);
-        int broken_axis = 0, broken_lines = 0, touching = 0, green = 0;
-        for (int i = 260; i <= 620; ++i) {
-            broken_axis += at(p, i, 210) != 15; // the x axis
-            broken_axis += at(p, 440, i - 230) != 15;
-        }
-        // Horizontal grid lines, with a blank row under each (the numbers
-        // hang from them), and vertical ones where the cells are wide enough
-        // for three glyphs of 4 pixels ("-18" at zoom 10 is not).
-        for (int y = 30; y <= 390; ++y) {
-            for (int x = 260; x <= 620; ++x) {
-                bool row_line = (y - 30) % zoom == 0, column_line = (x - 260) % zoom == 0;
-                green += at(p, x, y) == 10;
-                touching += (y - 31) % zoom == 0 && at(p, x, y) == 10;
-                if ((row_line || (column_line && zoom >= 15)) && x != 440 && y != 210) {
-                    broken_lines += at(p, x, y) != 7;
-                }
-            }
-        }
-        EXPECT_EQ(broken_axis, 0) << "zoom " << zoom;
-        EXPECT_EQ(broken_lines, 0) << "zoom " << zoom;
-        EXPECT_EQ(touching, 0) << "zoom " << zoom;
-        EXPECT_GT(green, 0) << "zoom " << zoom;
+        grid_damage d = grid_damage_at(zoom);
+        EXPECT_EQ(d.axis, 0) << "zoom " << zoom;
+        EXPECT_EQ(d.lines, 0) << "zoom " << zoom;
+        EXPECT_EQ(d.touching, 0) << "zoom " << zoom;
+        EXPECT_GT(d.numbers, 0) << "zoom " << zoom;
     }
 }
 

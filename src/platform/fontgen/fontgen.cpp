@@ -85,11 +85,60 @@ struct glyph {
     std::vector<int> points; // x, y pairs; FONT_PEN_UP in both lifts the pen
 };
 
+// One Hershey glyph from its data: the bearings, then x, y pairs of letters
+// counted from 'R', " R" lifting the pen.
+glyph parse_glyph(const std::string& data, int count) {
+    glyph g;
+    g.left = data[0] - 'R';
+    g.right = data[1] - 'R';
+    for (int k = 1; k < count; ++k) {
+        char a = data[2 * k], b = data[2 * k + 1];
+        bool pen_up = a == ' ' && b == 'R';
+        g.points.push_back(pen_up ? FONT_PEN_UP : a - 'R');
+        g.points.push_back(pen_up ? FONT_PEN_UP : b - 'R');
+    }
+    return g;
+}
+
 // Side bearings beyond max_bearing units are cut to it: the script fonts are
 // set tighter than the Hershey spacing, whose operators and tabular digits
 // run wide. A glyph whose ink runs past its bearings (the slanted capitals)
 // gets them widened to within one unit of the ink, so that text stays inside
 // the width it is measured at.
+void fit_bearings(glyph& g, int max_bearing) {
+    int ink_left = 1000, ink_right = -1000;
+    for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
+        if (g.points[i] != FONT_PEN_UP) {
+            ink_left = std::min(ink_left, g.points[i]);
+            ink_right = std::max(ink_right, g.points[i]);
+        }
+    }
+    if (ink_left <= ink_right) {
+        g.left = std::min(std::max(g.left, ink_left - max_bearing), ink_left + 1);
+        g.right = std::max(std::min(g.right, ink_right + max_bearing), ink_right - 1);
+    }
+}
+
+// The next glyph's data from the file, lines joined where a long glyph goes
+// on; its point count in `count`.
+std::string next_glyph_data(std::istream& in, std::string line, const char* path, int& count) {
+    if (line.size() < 10) {
+        fail(std::string("bad glyph line in ") + path);
+    }
+    count = std::atoi(line.substr(5, 3).c_str());
+    std::string data = line.substr(8);
+    while (static_cast<int>(data.size()) < 2 * count && std::getline(in, line)) {
+        data += line;
+    }
+    while (!data.empty() && (data.back() == '\r' || data.back() == '\n')) {
+        data.pop_back();
+    }
+    if (count < 1 || static_cast<int>(data.size()) < 2 * count) {
+        fail(std::string("short glyph in ") + path);
+    }
+    return data;
+}
+
 std::vector<glyph> convert_jhf(const char* path, int max_bearing) {
     std::istringstream in(read_file(path));
     std::vector<glyph> out;
@@ -98,47 +147,10 @@ std::vector<glyph> convert_jhf(const char* path, int max_bearing) {
         if (line.find_first_not_of(" \r\t") == std::string::npos) {
             continue;
         }
-        if (line.size() < 10) {
-            fail(std::string("bad glyph line in ") + path);
-        }
-        int count = std::atoi(line.substr(5, 3).c_str());
-        std::string data = line.substr(8);
-        while (static_cast<int>(data.size()) < 2 * count && std::getline(in, line)) {
-            data += line; // long glyphs may continue on the next line
-        }
-        while (!data.empty() && (data.back() == '\r' || data.back() == '\n')) {
-            data.pop_back();
-        }
-        if (count < 1 || static_cast<int>(data.size()) < 2 * count) {
-            fail(std::string("short glyph in ") + path);
-        }
-        glyph g;
-        g.left = data[0] - 'R';
-        g.right = data[1] - 'R';
-        for (int k = 1; k < count; ++k) {
-            char a = data[2 * k], b = data[2 * k + 1];
-            if (a == ' ' && b == 'R') {
-                g.points.push_back(FONT_PEN_UP);
-                g.points.push_back(FONT_PEN_UP);
-            } else {
-                g.points.push_back(a - 'R');
-                g.points.push_back(b - 'R');
-            }
-        }
-        if (max_bearing >= 0) {
-            int ink_left = 1000, ink_right = -1000;
-            for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
-                if (g.points[i] != FONT_PEN_UP) {
-                    ink_left = std::min(ink_left, g.points[i]);
-                    ink_right = std::max(ink_right, g.points[i]);
-                }
-            }
-            if (ink_left <= ink_right) {
-                // and the ink reaches at most one unit past them
-                g.left = std::min(std::max(g.left, ink_left - max_bearing), ink_left + 1);
-                g.right = std::max(std::min(g.right, ink_right + max_bearing), ink_right - 1);
-            }
-        }
+        int count = 0;
+        std::string data = next_glyph_data(in, line, path, count);
+        glyph g = parse_glyph(data, count);
+        fit_bearings(g, max_bearing);
         out.push_back(g);
     }
     if (static_cast<int>(out.size()) != glyph_count) {
