@@ -17,6 +17,9 @@ libgmock-dev
 libbenchmark-dev
 hershey-fonts-data
 console-setup-linux
+xfonts-base
+tesseract-ocr
+tesseract-ocr-eng
 gzip
 xvfb
 xauth

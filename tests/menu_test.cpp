@@ -238,15 +238,62 @@ TEST(MenuKeys, MovesBeepsAndHints) {
     }
 }
 
+// The menu's pixels from a picture, the rest black.
+picture menu_part(const picture& p, const geometry& g) {
+    picture m(640 * 480, 0);
+    for (int y = 250; y <= g.bottom + 1; ++y) {
+        for (int x = 10; x <= g.right + 1; ++x) {
+            m[size_t(y) * 640 + x] = p[size_t(y) * 640 + x];
+        }
+    }
+    return m;
+}
+
+TEST(MenuKeys, TheHighlightLeavesEveryLabelWhole) {
+    geometry g = menu_geometry();
+    picture panel = menu_part(expected_panel(g), g);
+    // Each walk visits every cell and ends on the one given.
+    struct {
+        const char* keys;
+        int col, row;
+    } walks[] = {{"<Down><Down><Right><Up><Up><Left>", 0, 0},
+                 {"<Right><Down><Down><Left><Up>", 0, 1},
+                 {"<Down><Down><Right><Up><Up><Left><Right><Down><Down>", 1, 2}};
+    for (const auto& w : walks) {
+        replay_run r = run_replay(w.keys);
+        ASSERT_EQ(r.screen.size(), size_t(640 * 480)) << w.keys;
+        // only the selected cell's highlight, shown or hidden, differs
+        EXPECT_EQ(differences_but_blink(menu_part(r.screen, g), panel), 0u) << w.keys;
+        EXPECT_EQ(stray_blue(r.screen, g, w.col, w.row), 0) << w.keys;
+    }
+}
+
+TEST(MenuPanel, LabelsKeepClearOfTheHighlight) {
+    // Inside the highlight's inner rectangle, the ring of pixels next to it
+    // is red: no layer of a label touches the highlight.
+    geometry g = menu_geometry();
+    picture panel = expected_panel(g);
+    for (int col = 0; col < 2; ++col) {
+        for (int row = 0; row < 3; ++row) {
+            rect in = highlight_rects(g, col, row)[1];
+            int touching = 0;
+            for (int y = in.t + 1; y <= in.b - 1; ++y) {
+                for (int x = in.l + 1; x <= in.r - 1; ++x) {
+                    touching += on_rect(x, y, in.l + 1, in.t + 1, in.r - 1, in.b - 1) &&
+                                at(panel, x, y) != 4;
+                }
+            }
+            EXPECT_EQ(touching, 0) << opt[col][row];
+        }
+    }
+}
+
 TEST(MenuKeys, RebuildKeepsTheSelectedCell) {
     geometry g = menu_geometry();
     picture panel = expected_panel(g);
     int l = g.col_x[0] + 1, t = g.row_y[0] + 1, r = g.col_x[1] - 1, b = g.row_y[1] - 1;
-    // After a move the old highlight is erased over the top of its label...
-    replay_run moved = run_replay("<Down>");
-    EXPECT_NE(picture_diff(moved.screen, panel, l, t, r, b), "");
-    // ...while a rebuild (F5, or leaving the help) draws the whole screen
-    // afresh, black background and panel included, with the same cell.
+    // A rebuild (F5, or leaving the help) draws the whole screen afresh,
+    // black background and panel included, with the same cell.
     for (const char* keys : {"<Down><F5>", "<Down><F1><Esc>"}) {
         replay_run rebuilt = run_replay(keys);
         EXPECT_EQ(rebuilt.status, 100) << keys;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/graphics.h"
@@ -50,6 +50,32 @@ const char* const sentence = "Curvana comes with absolutely no warranty of any k
 // Stroked letters, slanted script ones most, may reach this far past the
 // advances that make up the text's width.
 constexpr int overhang = 2;
+
+// Every face but the 8 x 8 console font keeps its box's top row blank.
+int first_ink_row(int font) {
+    return font == 0 ? 0 : 1;
+}
+
+std::string name_of(style s) {
+    return "font " + std::to_string(s.font) + " size " + std::to_string(s.size);
+}
+
+// The ink of one character drawn alone at (100, 100), as rows of its box
+// (and the overhang either side): what tells it apart from the others.
+std::vector<char> glyph_ink(unsigned char c) {
+    cleardevice();
+    char one[2] = {static_cast<char>(c), 0};
+    outtextxy(100, 100, one);
+    picture p = shown_screen();
+    int w = textwidth(one), h = textheight("X");
+    std::vector<char> ink;
+    for (int y = 100; y < 100 + h; ++y) {
+        for (int x = 100 - overhang; x < 100 + w + overhang; ++x) {
+            ink.push_back(static_cast<char>(at(p, x, y) == 15));
+        }
+    }
+    return ink;
+}
 
 TEST(Text, BitmapFontIsEightByEightTimesTheSize) {
     open_screen();
@@ -108,11 +134,55 @@ TEST(Text, GlyphsStayInsideTheirBoxAndFillItsHeight) {
         outtextxy(100, 100, text);
         extent e = extent_of(shown_screen(), 15);
         int w = textwidth(text), h = textheight("X");
-        std::string what = std::to_string(s.font) + " size " + std::to_string(s.size);
-        EXPECT_GE(e.left, 100 - overhang) << what;
-        EXPECT_LE(e.right, 100 + w - 1 + overhang) << what;
-        EXPECT_EQ(e.top, 100) << what;            // the top of the capitals
-        EXPECT_EQ(e.bottom, 100 + h - 1) << what; // the lowest descender
+        EXPECT_GE(e.left, 100 - overhang) << name_of(s);
+        EXPECT_LE(e.right, 100 + w - 1 + overhang) << name_of(s);
+        // blank rows above the capitals (none in the console font), the
+        // capitals in the upper half
+        EXPECT_GE(e.top, 100 + first_ink_row(s.font)) << name_of(s);
+        EXPECT_LE(e.top, 100 + h / 2) << name_of(s);
+        EXPECT_EQ(e.bottom, 100 + h - 1) << name_of(s); // the lowest descender
+    }
+}
+
+// What is wrong with where character c's ink lies, drawn alone at (100, 100)
+// in the style in force: "" when it lies in its box below the blank top rows.
+std::string misplaced_ink(int font, char c) {
+    cleardevice();
+    char one[2] = {c, 0};
+    outtextxy(100, 100, one);
+    extent e = extent_of(shown_screen(), 15);
+    int h = textheight("X"), w = textwidth(one);
+    if (e.left > e.right) {
+        return "no ink";
+    }
+    if (e.top < 100 + first_ink_row(font) || e.bottom > 100 + h - 1) {
+        return "rows " + std::to_string(e.top - 100) + ".." + std::to_string(e.bottom - 100);
+    }
+    if (e.left < 100 - overhang || e.right > 100 + w - 1 + overhang) {
+        return "columns " + std::to_string(e.left - 100) + ".." + std::to_string(e.right - 100);
+    }
+    return "";
+}
+
+TEST(Text, EveryPrintableCharacterStaysBelowTheTopOfItsBox) {
+    open_screen();
+    for (auto s : used_styles) {
+        settextstyle(s.font, 0, s.size);
+        for (char c = 33; c <= 126; ++c) {
+            EXPECT_EQ(misplaced_ink(s.font, c), "") << name_of(s) << " '" << c << "'";
+        }
+    }
+}
+
+TEST(Text, EveryPrintableCharacterLooksDifferentAtEveryUsedSize) {
+    open_screen();
+    for (auto s : used_styles) {
+        settextstyle(s.font, 0, s.size);
+        std::set<std::vector<char>> seen;
+        for (int c = 32; c <= 126; ++c) {
+            EXPECT_TRUE(seen.insert(glyph_ink(static_cast<unsigned char>(c))).second)
+                << name_of(s) << ": '" << static_cast<char>(c) << "' looks like one before it";
+        }
     }
 }
 
@@ -128,19 +198,6 @@ TEST(Text, StrokedWidthIsTheSumOfTheAdvances) {
             sum += textwidth(one);
         }
         EXPECT_EQ(textwidth(text.c_str()), sum) << s.font << " size " << s.size;
-    }
-}
-
-TEST(Text, SizesScaleLinearly) {
-    open_screen();
-    for (int font : {2, 5, 7}) {
-        settextstyle(font, 0, 1);
-        int w1 = textwidth(sentence), h1 = textheight("X");
-        for (int n : {2, 3, 4, 6}) {
-            settextstyle(font, 0, n);
-            EXPECT_NEAR(textwidth(sentence), n * w1, 0.2 * n * w1) << font << " " << n;
-            EXPECT_NEAR(textheight("X"), n * h1, n + 1) << font << " " << n;
-        }
     }
 }
 
@@ -242,7 +299,9 @@ TEST(Text, VerticalStrokedTextStaysInItsTurnedBox) {
         picture p = shown_screen();
         extent e = extent_of(p, 15);
         std::string what = std::to_string(s.font) + " size " + std::to_string(s.size);
-        EXPECT_EQ(e.left, 200 - h) << what;
+        // the box's top edge is on the left, its blank rows too
+        EXPECT_GE(e.left, 200 - h + first_ink_row(s.font)) << what;
+        EXPECT_LE(e.left, 200 - h + h / 2) << what;
         EXPECT_EQ(e.right, 199) << what;
         EXPECT_GE(e.top, 100 - overhang) << what;
         EXPECT_LE(e.bottom, 100 + w - 1 + overhang) << what;
@@ -330,45 +389,6 @@ TEST(Text, TextIsDrawnInTheCurrentColourOnly) {
         EXPECT_GT(yellow, 0);
         EXPECT_EQ(yellow + count_colour(p, 0, 0, WX, WY, 6), SCREEN_WIDTH * SCREEN_HEIGHT);
     }
-}
-
-// With CURVANA_FONT_SHEET set to a file name, writes a PNG picture of every
-// font at the sizes the screens use, to look at.
-TEST(Text, FontSheet) {
-    const char* path = std::getenv("CURVANA_FONT_SHEET");
-    if (!path) {
-        GTEST_SKIP() << "set CURVANA_FONT_SHEET to write the font sheet";
-    }
-    open_screen();
-    int y = 2;
-    for (auto s : used_styles) {
-        settextstyle(0, 0, 1);
-        setcolor(8);
-        std::string tag = std::to_string(s.font) + "/" + std::to_string(s.size);
-        outtextxy(0, y, tag.c_str());
-        setcolor(15);
-        settextstyle(s.font, 0, s.size);
-        const char* text = s.font == 7   ? "y = 2x2+3x-5.75 Roots of y"
-                           : s.font == 5 ? "x y Script"
-                                         : "Clear Graph New Zoom 0123456789 -12 gjpqy";
-        outtextxy(40, y, text);
-        y += textheight("X") + 3;
-    }
-    setcolor(15);
-    settextstyle(2, 0, 4);
-    outtextxy(10, y, sentence);
-    y += textheight("X") + 3;
-    setcolor(7);
-    settextstyle(0, 1, 4);
-    outtextxy(637, 5, "Intro");
-    settextstyle(7, 1, 3);
-    outtextxy(600, 5, "Vertical");
-    // save_png writes nothing, silently, when it cannot open the file: the
-    // sheet is removed first so that only a new one counts.
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    save_png(shown_screen(), path);
-    EXPECT_TRUE(std::filesystem::exists(path)) << "could not write " << path;
 }
 
 } // namespace

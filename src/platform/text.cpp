@@ -25,26 +25,78 @@ int size_now() {
     return std::clamp(ts.charsize, 1, 10);
 }
 
-// The font in force: a stroked font with its pixels per font unit at the
-// size in force, or no stroked font for the bitmap font. The scales per size
-// keep the layouts that use these fonts within their room (see the text
-// tests).
-struct stroke_face {
-    const stroke_font* font;
-    float scale;
+// The face in force. Font 0 is the 8 x 8 console font blown up by the size.
+// Font 2, and font 7 at size 1 (the small powers of the equation panel),
+// come from misc-fixed faces made for those pixel sizes, so that small text
+// stays legible. The rest of fonts 5 and 7 are Hershey strokes. Every face
+// but font 0 has blank rows above its capitals, so that text placed by its
+// box's upper-left corner keeps its ink off a line drawn along the box top.
+enum class face_kind { console, fixed, stroke };
+
+struct face_in_force {
+    face_kind kind;
+    const bitmap_face* fixed; // for face_kind::fixed
+    const stroke_font* font;  // for face_kind::stroke
+    float scale;              // stroke: pixels per font unit
+    int n;                    // console and fixed: screen pixels per face pixel
+    int margin;               // blank rows above the face, in face pixels (strokes: screen pixels)
+    int spacing;              // fixed: blank columns after each glyph, in face pixels
 };
 
-stroke_face face_now() {
-    const float n = static_cast<float>(size_now());
+face_in_force fixed(const bitmap_face* f, int margin, int spacing, int n) {
+    return {face_kind::fixed, f, nullptr, 0.0f, n, margin, spacing};
+}
+
+// Font 2 by size: the face, the blank rows added above it, the blank columns
+// added after each glyph and the blow-up. Its misc-fixed faces have 0 (4x6),
+// 1 (5x8, 6x10) or 2 (6x12, 8x13) blank rows of their own above the capitals
+// and accents. Sizes 1 and 2 number the axes, hanging from them with a blank
+// row between. Size 4, the banner's, must stay within 9 rows and 5 columns.
+// The sizes need not grow evenly, nor always. The menu (size 6) wants 5 in all, since its
+// highlight runs 2 and 3 rows below the label's box top, and a 9-pixel
+// advance, which keeps its labels clear of the highlight's sides.
+face_in_force small_face(int size) {
+    switch (size) {
+    case 1:
+        return fixed(&fontdata_fixed_4x6, 2, 0, 1);
+    case 2:
+    case 3:
+        return fixed(&fontdata_fixed_6x10, 1, 0, 1);
+    case 4:
+        return fixed(&fontdata_fixed_clR5x8, 1, 0, 1);
+    case 5:
+        return fixed(&fontdata_fixed_6x12, 0, 0, 1);
+    case 6:
+        return fixed(&fontdata_fixed_8x13, 3, 1, 1);
+    default:
+        return fixed(&fontdata_fixed_8x13, 3, 1, 2);
+    }
+}
+
+// A stroked face: pixels per font unit and blank rows above the capitals,
+// both growing with the size.
+face_in_force stroked(const stroke_font* f, float unit_scale, float margin_per_size, int size) {
+    const float n = static_cast<float>(size);
+    const int margin = static_cast<int>(std::lround(margin_per_size * n));
+    return {face_kind::stroke, nullptr, f, unit_scale * n, 1, margin, 0};
+}
+
+face_in_force face_now() {
+    const int size = size_now();
     switch (ts.font) {
     case 2:
-        return {&fontdata_small, 0.075f * n};
+        return small_face(size);
     case 5:
-        return {&fontdata_script, 0.36f * n};
+        return stroked(&fontdata_script, 0.36f, 1.0f, size);
     case 7:
-        return {&fontdata_triplex_script, 0.22f * n};
+        if (size == 1) {
+            // 7 rows of digit ink from the sixth row down: a raised power
+            // clear of the line 3 rows below the top of the panel's text.
+            return fixed(&fontdata_fixed_6x10, 4, 0, 1);
+        }
+        return stroked(&fontdata_triplex_script, 0.17f, 5.0f / 3.0f, size);
     default:
-        return {nullptr, 0.0f};
+        return {face_kind::console, nullptr, nullptr, 0.0f, size, 0, 0};
     }
 }
 
@@ -62,15 +114,19 @@ int stroke_advance(const stroke_glyph& g, float scale) {
     return std::max(1, round_px(static_cast<float>(g.right - g.left) * scale));
 }
 
-// The advance of one character in the font and size in force.
-int char_width(stroke_face face, unsigned char ch) {
-    if (!face.font) {
-        return 8 * size_now();
+// The advance of one character in the face in force.
+int char_width(const face_in_force& face, unsigned char ch) {
+    switch (face.kind) {
+    case face_kind::console:
+        return 8 * face.n;
+    case face_kind::fixed:
+        return (face.fixed->width + face.spacing) * face.n;
+    default:
+        return stroke_advance(glyph_of(*face.font, ch), face.scale);
     }
-    return stroke_advance(glyph_of(*face.font, ch), face.scale);
 }
 
-long long text_width(stroke_face face, const char* s) {
+long long text_width(const face_in_force& face, const char* s) {
     long long w = 0;
     for (; s && *s; ++s) {
         w += char_width(face, static_cast<unsigned char>(*s));
@@ -78,11 +134,29 @@ long long text_width(stroke_face face, const char* s) {
     return w;
 }
 
-int text_height(stroke_face face) {
-    if (!face.font) {
-        return 8 * size_now();
+int text_height(const face_in_force& face) {
+    switch (face.kind) {
+    case face_kind::console:
+        return 8 * face.n;
+    case face_kind::fixed:
+        return (face.margin + face.fixed->height) * face.n;
+    default:
+        return face.margin +
+               round_px(static_cast<float>(face.font->bottom - face.font->cap_top) * face.scale) +
+               1;
     }
-    return round_px(static_cast<float>(face.font->bottom - face.font->cap_top) * face.scale) + 1;
+}
+
+// One row of a bitmap glyph, its leftmost pixel in bit 15.
+unsigned glyph_row(const face_in_force& face, unsigned char ch, int r) {
+    if (face.kind == face_kind::console) {
+        return static_cast<unsigned>(fontdata_bitmap[ch][r]) << 8;
+    }
+    if (ch < FONT_FIRST_CHAR || ch > FONT_LAST_CHAR) {
+        return 0; // a character the face lacks is blank
+    }
+    const bitmap_face& f = *face.fixed;
+    return f.rows[(ch - FONT_FIRST_CHAR) * f.height + r];
 }
 
 // Where a point of the text's box lands on the screen: u runs along the
@@ -113,15 +187,21 @@ bool near_screen(const placement& p, long long u_lo, long long u_hi) {
            std::max(ay, by) >= -margin && std::min(ay, by) < SCREEN_HEIGHT + margin;
 }
 
-void draw_bitmap_char(const placement& p, long long pen, unsigned char ch, int n, int color) {
-    const unsigned char* rows = fontdata_bitmap[ch];
-    for (int r = 0; r < 8; ++r) {
-        for (int c = 0; c < 8; ++c) {
-            if (!(rows[r] & (0x80 >> c))) {
+// A bitmap glyph, each face pixel a block of n x n screen pixels, below the
+// face's blank margin rows.
+void draw_bitmap_char(const placement& p, long long pen, const face_in_force& face,
+                      unsigned char ch, int color) {
+    const int n = face.n;
+    const int rows = face.kind == face_kind::console ? 8 : face.fixed->height;
+    const int cols = face.kind == face_kind::console ? 8 : face.fixed->width;
+    for (int r = 0; r < rows; ++r) {
+        unsigned bits = glyph_row(face, ch, r);
+        for (int c = 0; c < cols; ++c) {
+            if (!(bits & (0x8000u >> c))) {
                 continue;
             }
-            long long u0 = pen + c * n, u1 = u0 + n - 1;
-            long long v0 = static_cast<long long>(r) * n, v1 = v0 + n - 1;
+            long long u0 = pen + static_cast<long long>(c) * n, u1 = u0 + n - 1;
+            long long v0 = static_cast<long long>(face.margin + r) * n, v1 = v0 + n - 1;
             long long xa = screen_x(p, u0, v0), xb = screen_x(p, u1, v1);
             long long ya = screen_y(p, u0, v0), yb = screen_y(p, u1, v1);
             graphics_fill(static_cast<int>(std::min(xa, xb)), static_cast<int>(std::min(ya, yb)),
@@ -131,8 +211,11 @@ void draw_bitmap_char(const placement& p, long long pen, unsigned char ch, int n
     }
 }
 
-void draw_stroke_char(const placement& p, long long pen, const stroke_font& f,
-                      const stroke_glyph& g, float scale, int color) {
+void draw_stroke_char(const placement& p, long long pen, const face_in_force& face,
+                      unsigned char ch, int color) {
+    const stroke_font& f = *face.font;
+    const stroke_glyph& g = glyph_of(f, ch);
+    const float scale = face.scale;
     const signed char* pt = f.points + 2 * g.first;
     bool down = false;
     long long px = 0, py = 0;
@@ -142,7 +225,7 @@ void draw_stroke_char(const placement& p, long long pen, const stroke_font& f,
             continue;
         }
         long long u = pen + round_px(static_cast<float>(pt[0] - g.left) * scale);
-        long long v = round_px(static_cast<float>(pt[1] - f.cap_top) * scale);
+        long long v = face.margin + round_px(static_cast<float>(pt[1] - f.cap_top) * scale);
         long long x = screen_x(p, u, v), y = screen_y(p, u, v);
         if (down) {
             graphics_thin_line(static_cast<int>(px), static_cast<int>(py), static_cast<int>(x),
@@ -158,23 +241,24 @@ void draw_stroke_char(const placement& p, long long pen, const stroke_font& f,
 }
 
 void draw_text(long long x, long long y, const char* s) {
-    stroke_face face = face_now();
+    const face_in_force face = face_now();
     placement p{x, y, 0, text_height(face), ts.direction == 1};
     if (p.vertical) {
         p.width = text_width(face, s);
     }
+    const bool strokes = face.kind == face_kind::stroke;
     int color = getcolor();
     long long pen = 0;
     for (; *s; ++s) {
         auto ch = static_cast<unsigned char>(*s);
         int adv = char_width(face, ch);
         // Stroked glyphs may reach a little beyond their advance.
-        long long reach = face.font ? p.height : 0;
+        long long reach = strokes ? p.height : 0;
         if (near_screen(p, pen - reach, pen + adv + reach)) {
-            if (face.font) {
-                draw_stroke_char(p, pen, *face.font, glyph_of(*face.font, ch), face.scale, color);
+            if (strokes) {
+                draw_stroke_char(p, pen, face, ch, color);
             } else {
-                draw_bitmap_char(p, pen, ch, size_now(), color);
+                draw_bitmap_char(p, pen, face, ch, color);
             }
         } else if (!p.vertical && p.x0 + pen > SCREEN_WIDTH) {
             break; // the rest lies further right

@@ -1,5 +1,5 @@
-// Font tables generated at build time by fontgen from Debian's console and
-// Hershey fonts.
+// Font tables generated at build time by fontgen from Debian's console,
+// misc-fixed and Hershey fonts.
 #pragma once
 
 // The 8 x 8 bitmap font: eight rows per byte value, top row first, the most
@@ -28,6 +28,23 @@ struct stroke_font {
     int bottom;
 };
 
-extern const stroke_font fontdata_small;          // font 2
 extern const stroke_font fontdata_script;         // font 5
 extern const stroke_font fontdata_triplex_script; // font 7
+
+// A fixed-width bitmap face: for each character FONT_FIRST_CHAR to
+// FONT_LAST_CHAR `height` rows, top row first, the leftmost of its `width`
+// pixels (at most 16) in the most significant bit. `ascent` rows lie above
+// the baseline; the top rows of the capitals are blank in these faces.
+struct bitmap_face {
+    const unsigned short* rows;
+    int width;
+    int height;
+    int ascent;
+};
+
+// The misc-fixed faces of xfonts-base, named by their cell size.
+extern const bitmap_face fontdata_fixed_4x6;
+extern const bitmap_face fontdata_fixed_clR5x8;
+extern const bitmap_face fontdata_fixed_6x10;
+extern const bitmap_face fontdata_fixed_6x12;
+extern const bitmap_face fontdata_fixed_8x13;

@@ -1,8 +1,11 @@
-// Converts the console font and three Hershey fonts into C++ tables.
-//   fontgen FONT.psf SMALL.jhf SCRIPT.jhf TRIPLEX_SCRIPT.jhf OUT.cpp
+// Converts the console font, two Hershey fonts and misc-fixed bitmap faces
+// into C++ tables.
+//   fontgen FONT.psf SCRIPT.jhf TRIPLEX_SCRIPT.jhf OUT.cpp [NAME=FACE.pcf]...
 // The console font must be a PSF1 font with 8-pixel rows and a Unicode
 // table; each byte value takes the glyph of the same Latin-1 code point.
 // Each Hershey file holds the glyphs of the characters 32 to 126 in order.
+// Each PCF face (uncompressed, fixed width, at most 16 pixels wide) becomes
+// the bitmap_face fontdata_NAME.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -82,9 +85,60 @@ struct glyph {
     std::vector<int> points; // x, y pairs; FONT_PEN_UP in both lifts the pen
 };
 
-// Side bearings beyond max_bearing units (when it is not negative) are cut
-// to it: the script fonts are set tighter than the Hershey spacing, whose
-// operators and tabular digits run wide.
+// One Hershey glyph from its data: the bearings, then x, y pairs of letters
+// counted from 'R', " R" lifting the pen.
+glyph parse_glyph(const std::string& data, int count) {
+    glyph g;
+    g.left = data[0] - 'R';
+    g.right = data[1] - 'R';
+    for (int k = 1; k < count; ++k) {
+        char a = data[2 * k], b = data[2 * k + 1];
+        bool pen_up = a == ' ' && b == 'R';
+        g.points.push_back(pen_up ? FONT_PEN_UP : a - 'R');
+        g.points.push_back(pen_up ? FONT_PEN_UP : b - 'R');
+    }
+    return g;
+}
+
+// Side bearings beyond max_bearing units are cut to it: the script fonts are
+// set tighter than the Hershey spacing, whose operators and tabular digits
+// run wide. A glyph whose ink runs past its bearings (the slanted capitals)
+// gets them widened to within one unit of the ink, so that text stays inside
+// the width it is measured at.
+void fit_bearings(glyph& g, int max_bearing) {
+    int ink_left = 1000, ink_right = -1000;
+    for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
+        if (g.points[i] != FONT_PEN_UP) {
+            ink_left = std::min(ink_left, g.points[i]);
+            ink_right = std::max(ink_right, g.points[i]);
+        }
+    }
+    if (ink_left <= ink_right) {
+        g.left = std::min(std::max(g.left, ink_left - max_bearing), ink_left + 1);
+        g.right = std::max(std::min(g.right, ink_right + max_bearing), ink_right - 1);
+    }
+}
+
+// The next glyph's data from the file, lines joined where a long glyph goes
+// on; its point count in `count`.
+std::string next_glyph_data(std::istream& in, std::string line, const char* path, int& count) {
+    if (line.size() < 10) {
+        fail(std::string("bad glyph line in ") + path);
+    }
+    count = std::atoi(line.substr(5, 3).c_str());
+    std::string data = line.substr(8);
+    while (static_cast<int>(data.size()) < 2 * count && std::getline(in, line)) {
+        data += line;
+    }
+    while (!data.empty() && (data.back() == '\r' || data.back() == '\n')) {
+        data.pop_back();
+    }
+    if (count < 1 || static_cast<int>(data.size()) < 2 * count) {
+        fail(std::string("short glyph in ") + path);
+    }
+    return data;
+}
+
 std::vector<glyph> convert_jhf(const char* path, int max_bearing) {
     std::istringstream in(read_file(path));
     std::vector<glyph> out;
@@ -93,46 +147,10 @@ std::vector<glyph> convert_jhf(const char* path, int max_bearing) {
         if (line.find_first_not_of(" \r\t") == std::string::npos) {
             continue;
         }
-        if (line.size() < 10) {
-            fail(std::string("bad glyph line in ") + path);
-        }
-        int count = std::atoi(line.substr(5, 3).c_str());
-        std::string data = line.substr(8);
-        while (static_cast<int>(data.size()) < 2 * count && std::getline(in, line)) {
-            data += line; // long glyphs may continue on the next line
-        }
-        while (!data.empty() && (data.back() == '\r' || data.back() == '\n')) {
-            data.pop_back();
-        }
-        if (count < 1 || static_cast<int>(data.size()) < 2 * count) {
-            fail(std::string("short glyph in ") + path);
-        }
-        glyph g;
-        g.left = data[0] - 'R';
-        g.right = data[1] - 'R';
-        for (int k = 1; k < count; ++k) {
-            char a = data[2 * k], b = data[2 * k + 1];
-            if (a == ' ' && b == 'R') {
-                g.points.push_back(FONT_PEN_UP);
-                g.points.push_back(FONT_PEN_UP);
-            } else {
-                g.points.push_back(a - 'R');
-                g.points.push_back(b - 'R');
-            }
-        }
-        if (max_bearing >= 0) {
-            int ink_left = 1000, ink_right = -1000;
-            for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
-                if (g.points[i] != FONT_PEN_UP) {
-                    ink_left = std::min(ink_left, g.points[i]);
-                    ink_right = std::max(ink_right, g.points[i]);
-                }
-            }
-            if (ink_left <= ink_right) {
-                g.left = std::max(g.left, ink_left - max_bearing);
-                g.right = std::min(g.right, ink_right + max_bearing);
-            }
-        }
+        int count = 0;
+        std::string data = next_glyph_data(in, line, path, count);
+        glyph g = parse_glyph(data, count);
+        fit_bearings(g, max_bearing);
         out.push_back(g);
     }
     if (static_cast<int>(out.size()) != glyph_count) {
@@ -152,12 +170,38 @@ void extent(const std::vector<glyph>& font, char c, int& top, int& bottom) {
     }
 }
 
-void write_stroke_font(std::ostream& o, const char* name, const std::vector<glyph>& font) {
+// Squeezes a glyph that reaches above the capitals or below the lowest
+// descender of gjpqy (brackets, braces, a script f) into that height, so
+// that every glyph keeps inside the text's box.
+void fit_height(glyph& g, int top, int bottom) {
+    int lo = 1000, hi = -1000;
+    for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
+        if (g.points[i] != FONT_PEN_UP) {
+            lo = std::min(lo, g.points[i + 1]);
+            hi = std::max(hi, g.points[i + 1]);
+        }
+    }
+    if (lo >= top && hi <= bottom) {
+        return;
+    }
+    int new_lo = std::max(lo, top), new_hi = std::min(hi, bottom);
+    for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
+        if (g.points[i] != FONT_PEN_UP) {
+            int y = g.points[i + 1];
+            g.points[i + 1] = new_lo + (y - lo) * (new_hi - new_lo) / std::max(1, hi - lo);
+        }
+    }
+}
+
+void write_stroke_font(std::ostream& o, const char* name, std::vector<glyph> font) {
     int cap_top = 1000, cap_bottom = -1000;
     extent(font, 'X', cap_top, cap_bottom);
     int low_top = 1000, bottom = cap_bottom;
     for (char c : std::string("gjpqy")) {
         extent(font, c, low_top, bottom);
+    }
+    for (glyph& g : font) {
+        fit_height(g, cap_top, bottom);
     }
     o << "namespace {\nconst signed char " << name << "_points[] = {\n";
     std::vector<int> firsts;
@@ -184,20 +228,317 @@ void write_stroke_font(std::ostream& o, const char* name, const std::vector<glyp
       << cap_top << ", " << bottom << "};\n\n";
 }
 
+// --- PCF faces ---
+
+// Table types and format bits of the PCF format.
+enum : unsigned {
+    PCF_ACCELERATORS = 1u << 1,
+    PCF_METRICS = 1u << 2,
+    PCF_BITMAPS = 1u << 3,
+    PCF_BDF_ENCODINGS = 1u << 5,
+    PCF_BDF_ACCELERATORS = 1u << 8,
+    PCF_COMPRESSED_METRICS = 0x100,
+    PCF_BYTE_MSB = 1u << 2,
+    PCF_BIT_MSB = 1u << 3,
+};
+
+// Reads the integers of one PCF table in the byte order its format gives.
+struct pcf_reader {
+    const std::string& d;
+    size_t pos;
+    bool msb;
+    const char* path;
+
+    unsigned byte_at(size_t i) const {
+        if (i >= d.size()) {
+            fail(std::string("PCF face is truncated: ") + path);
+        }
+        return static_cast<unsigned char>(d[i]);
+    }
+    unsigned u(int n) {
+        unsigned v = 0;
+        for (int k = 0; k < n; ++k) {
+            unsigned b = byte_at(pos + static_cast<size_t>(k));
+            v = msb ? (v << 8) | b : v | b << (8 * k);
+        }
+        pos += static_cast<size_t>(n);
+        return v;
+    }
+    int s16() {
+        return static_cast<short>(u(2));
+    }
+    int s32() {
+        return static_cast<int>(u(4));
+    }
+};
+
+struct pcf_table {
+    unsigned format = 0;
+    size_t offset = 0;
+    bool found = false;
+};
+
+pcf_table find_table(const std::string& d, unsigned type, const char* path) {
+    pcf_reader r{d, 0, false, path};
+    if (r.u(4) != 0x70636601) { // "\1fcp"
+        fail(std::string("not a PCF face: ") + path);
+    }
+    unsigned count = r.u(4);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned t = r.u(4), format = r.u(4);
+        r.u(4); // size
+        unsigned offset = r.u(4);
+        if (t == type) {
+            return {format, offset, true};
+        }
+    }
+    return {};
+}
+
+// A table's reader, just past its own format word.
+pcf_reader open_table(const std::string& d, unsigned type, const char* path, unsigned* format) {
+    pcf_table t = find_table(d, type, path);
+    if (!t.found) {
+        fail(std::string("PCF face lacks a table it needs: ") + path);
+    }
+    *format = t.format;
+    return pcf_reader{d, t.offset + 4, (t.format & PCF_BYTE_MSB) != 0, path};
+}
+
+struct pcf_metric {
+    int left, right, width, ascent, descent;
+};
+
+std::vector<pcf_metric> read_metrics(const std::string& d, const char* path) {
+    unsigned format = 0;
+    pcf_reader r = open_table(d, PCF_METRICS, path, &format);
+    bool compressed = (format & PCF_COMPRESSED_METRICS) != 0;
+    int count = compressed ? r.s16() : r.s32();
+    std::vector<pcf_metric> out;
+    for (int i = 0; i < count; ++i) {
+        pcf_metric m{};
+        if (compressed) {
+            m = {static_cast<int>(r.u(1)) - 0x80, static_cast<int>(r.u(1)) - 0x80,
+                 static_cast<int>(r.u(1)) - 0x80, static_cast<int>(r.u(1)) - 0x80,
+                 static_cast<int>(r.u(1)) - 0x80};
+        } else {
+            m.left = r.s16();
+            m.right = r.s16();
+            m.width = r.s16();
+            m.ascent = r.s16();
+            m.descent = r.s16();
+            r.u(2); // attributes
+        }
+        out.push_back(m);
+    }
+    return out;
+}
+
+// The glyph index of each character FONT_FIRST_CHAR to FONT_LAST_CHAR, -1
+// where the face has none.
+std::vector<int> read_encodings(const std::string& d, const char* path) {
+    unsigned format = 0;
+    pcf_reader r = open_table(d, PCF_BDF_ENCODINGS, path, &format);
+    int min2 = r.s16(), max2 = r.s16(), min1 = r.s16();
+    r.s16(); // the last first byte
+    r.s16(); // the default character
+    size_t base = r.pos;
+    std::vector<int> out;
+    for (int c = FONT_FIRST_CHAR; c <= FONT_LAST_CHAR; ++c) {
+        int g = -1;
+        if (min1 == 0 && c >= min2 && c <= max2) {
+            r.pos = base + 2 * static_cast<size_t>(c - min2);
+            unsigned v = r.u(2);
+            g = v == 0xFFFF ? -1 : static_cast<int>(v);
+        }
+        out.push_back(g);
+    }
+    return out;
+}
+
+struct pcf_bitmaps {
+    std::vector<unsigned> offsets;
+    size_t data = 0; // where the bitmap data starts
+    int pad = 1;     // bytes each row is padded to
+    bool bit_msb = true;
+};
+
+pcf_bitmaps read_bitmaps(const std::string& d, const char* path) {
+    unsigned format = 0;
+    pcf_reader r = open_table(d, PCF_BITMAPS, path, &format);
+    if (((format >> 4) & 3) != 0 &&
+        ((format & PCF_BYTE_MSB) != 0) != ((format & PCF_BIT_MSB) != 0)) {
+        fail(std::string("PCF face has a scan unit this converter does not read: ") + path);
+    }
+    pcf_bitmaps b;
+    int count = r.s32();
+    for (int i = 0; i < count; ++i) {
+        b.offsets.push_back(r.u(4));
+    }
+    r.pos += 16; // the data sizes for the four paddings
+    b.data = r.pos;
+    b.pad = 1 << (format & 3);
+    b.bit_msb = (format & PCF_BIT_MSB) != 0;
+    return b;
+}
+
+// The font's ascent, from the accelerator table.
+int read_ascent(const std::string& d, const char* path) {
+    unsigned type =
+        find_table(d, PCF_BDF_ACCELERATORS, path).found ? PCF_BDF_ACCELERATORS : PCF_ACCELERATORS;
+    unsigned format = 0;
+    pcf_reader r = open_table(d, type, path, &format);
+    r.pos += 8; // the flag bytes
+    return r.s32();
+}
+
+struct face {
+    int width = 0, height = 0, ascent = 0;
+    std::vector<unsigned> rows; // glyph_count * height, leftmost pixel in bit 15
+};
+
+// Puts one glyph's bitmap into its cell, each row shifted to where the
+// glyph's left bearing places it.
+void place_glyph(const std::string& d, const pcf_bitmaps& b, int g, const pcf_metric& m, face& f,
+                 int slot) {
+    int w = m.right - m.left;
+    size_t stride = static_cast<size_t>(((w + 7) / 8 + b.pad - 1) / b.pad * b.pad);
+    for (int r = 0; r < m.ascent + m.descent; ++r) {
+        int y = f.ascent - m.ascent + r;
+        if (y < 0 || y >= f.height) {
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            size_t at = b.data + b.offsets[static_cast<size_t>(g)] + r * stride + x / 8;
+            if (at >= d.size()) {
+                fail("PCF bitmap is truncated");
+            }
+            unsigned byte = static_cast<unsigned char>(d[at]);
+            bool ink = b.bit_msb ? (byte & (0x80 >> (x % 8))) : (byte & (1 << (x % 8)));
+            int col = m.left + x;
+            if (ink && col >= 0 && col < f.width) {
+                f.rows[static_cast<size_t>(slot * f.height + y)] |= 0x8000u >> col;
+            }
+        }
+    }
+}
+
+face convert_pcf(const char* path) {
+    std::string d = read_file(path);
+    std::vector<pcf_metric> metrics = read_metrics(d, path);
+    std::vector<int> glyph_of = read_encodings(d, path);
+    pcf_bitmaps b = read_bitmaps(d, path);
+    face f;
+    f.ascent = read_ascent(d, path);
+    int descent = 0;
+    for (int g : glyph_of) {
+        if (g >= 0 && g < static_cast<int>(metrics.size())) {
+            f.width = std::max(f.width, metrics[static_cast<size_t>(g)].width);
+            descent = std::max(descent, metrics[static_cast<size_t>(g)].descent);
+        }
+    }
+    f.height = f.ascent + descent;
+    if (f.width < 1 || f.width > 16 || f.height < 1) {
+        fail(std::string("PCF face is not a fixed face of at most 16 pixels: ") + path);
+    }
+    f.rows.assign(static_cast<size_t>(glyph_count * f.height), 0);
+    for (int slot = 0; slot < glyph_count; ++slot) {
+        int g = glyph_of[static_cast<size_t>(slot)];
+        if (g >= 0 && g < static_cast<int>(metrics.size()) &&
+            g < static_cast<int>(b.offsets.size())) {
+            place_glyph(d, b, g, metrics[static_cast<size_t>(g)], f, slot);
+        }
+    }
+    return f;
+}
+
+// Glyphs of our own in place of a face's: the full stops, commas and colons
+// of the misc-fixed faces are diamonds and thin bars that blur into each
+// other at these sizes, and some letters of the 5 x 8 clean face read as
+// others (its dotted zero as an eight, x as a hash, m as an n, its
+// one-storey a as an o, @ as a d). Each glyph is the face's full cell, rows top
+// first, '#' for ink.
+struct glyph_patch {
+    const char* face; // the NAME the face is given on the command line
+    char ch;
+    const char* rows; // row strings separated by '/'
+};
+
+const glyph_patch patches[] = {
+    {"fixed_clR5x8", '.', "...../...../...../...../...../..##./..##./....."},
+    {"fixed_clR5x8", ',', "...../...../...../...../...../..##./..##./..#.."},
+    {"fixed_clR5x8", ':', "...../...../..##./..##./...../..##./..##./....."},
+    {"fixed_clR5x8", ';', "...../...../..##./..##./...../..##./..##./..#.."},
+    {"fixed_clR5x8", '0', "..#../.#.#./.#.#./.#.#./.#.#./.#.#./..#../....."},
+    {"fixed_clR5x8", 'x', "...../...../#...#/.#.#./..#../.#.#./#...#/....."},
+    {"fixed_clR5x8", 'm', "...../...../##.#./#.#.#/#.#.#/#.#.#/#.#.#/....."},
+    {"fixed_clR5x8", '@', ".###./#...#/#.#.#/#.###/#..../#...#/.###./....."},
+    {"fixed_clR5x8", 'a', "...../...../.##../...#./.###./#..#./.####/....."},
+    {"fixed_8x13", '.',
+     "......../......../......../......../......../......../......../......../......../"
+     "...##.../...##.../......../........"},
+    {"fixed_8x13", ',',
+     "......../......../......../......../......../......../......../......../......../"
+     "...##.../...##.../...#..../..#....."},
+    {"fixed_8x13", ':',
+     "......../......../......../......../..##..../..##..../......../......../......../"
+     "..##..../..##..../......../........"},
+    {"fixed_8x13", ';',
+     "......../......../......../......../..##..../..##..../......../......../......../"
+     "..##..../..##..../..#...../.#......"},
+};
+
+void apply_patches(const std::string& name, face& f) {
+    for (const glyph_patch& p : patches) {
+        if (name != p.face) {
+            continue;
+        }
+        std::vector<std::string> rows;
+        std::istringstream in(p.rows);
+        for (std::string r; std::getline(in, r, '/');) {
+            rows.push_back(r);
+        }
+        if (static_cast<int>(rows.size()) != f.height) {
+            fail("a patched glyph of " + name + " has the wrong height");
+        }
+        size_t slot = static_cast<size_t>(p.ch - FONT_FIRST_CHAR);
+        for (int y = 0; y < f.height; ++y) {
+            const std::string& r = rows[static_cast<size_t>(y)];
+            if (static_cast<int>(r.size()) != f.width) {
+                fail("a patched glyph of " + name + " has the wrong width");
+            }
+            unsigned bits = 0;
+            for (int x = 0; x < f.width; ++x) {
+                bits |= r[static_cast<size_t>(x)] == '#' ? 0x8000u >> x : 0;
+            }
+            f.rows[slot * static_cast<size_t>(f.height) + static_cast<size_t>(y)] = bits;
+        }
+    }
+}
+
+void write_face(std::ostream& o, const std::string& name, const face& f) {
+    o << "namespace {\nconst unsigned short fontdata_" << name << "_rows[] = {\n";
+    for (size_t i = 0; i < f.rows.size(); ++i) {
+        o << f.rows[i] << ((i + 1) % 16 == 0 ? ",\n" : ",");
+    }
+    o << "\n};\n} // namespace\n";
+    o << "const bitmap_face fontdata_" << name << " = {fontdata_" << name << "_rows, " << f.width
+      << ", " << f.height << ", " << f.ascent << "};\n\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        fail("usage: fontgen FONT.psf SMALL.jhf SCRIPT.jhf TRIPLEX_SCRIPT.jhf OUT.cpp");
+    if (argc < 5) {
+        fail("usage: fontgen FONT.psf SCRIPT.jhf TRIPLEX_SCRIPT.jhf OUT.cpp [NAME=FACE.pcf]...");
     }
     std::vector<unsigned char> bitmap = convert_psf(read_file(argv[1]));
-    std::vector<glyph> small = convert_jhf(argv[2], -1);
-    std::vector<glyph> script = convert_jhf(argv[3], 2);
-    std::vector<glyph> triplex = convert_jhf(argv[4], 2);
+    std::vector<glyph> script = convert_jhf(argv[2], 2);
+    std::vector<glyph> triplex = convert_jhf(argv[3], 2);
 
     std::ostringstream o;
-    o << "// Generated by fontgen from " << argv[1] << ", " << argv[2] << ", " << argv[3] << " and "
-      << argv[4] << ". Do not edit.\n";
+    o << "// Generated by fontgen from the console font, the Hershey fonts and the\n"
+         "// misc-fixed faces named on its command line. Do not edit.\n";
     o << "#include \"platform/fontgen/fontdata.h\"\n\n";
     o << "const unsigned char fontdata_bitmap[256][8] = {\n";
     for (int b = 0; b < 256; ++b) {
@@ -208,14 +549,23 @@ int main(int argc, char** argv) {
         o << "},\n";
     }
     o << "};\n\n";
-    write_stroke_font(o, "fontdata_small", small);
     write_stroke_font(o, "fontdata_script", script);
     write_stroke_font(o, "fontdata_triplex_script", triplex);
+    for (int i = 5; i < argc; ++i) {
+        std::string arg = argv[i];
+        size_t eq = arg.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            fail("a face is given as NAME=FACE.pcf: " + arg);
+        }
+        face f = convert_pcf(arg.c_str() + eq + 1);
+        apply_patches(arg.substr(0, eq), f);
+        write_face(o, arg.substr(0, eq), f);
+    }
 
-    std::ofstream out(argv[5], std::ios::binary);
+    std::ofstream out(argv[4], std::ios::binary);
     out << o.str();
     if (!out) {
-        fail(std::string("cannot write ") + argv[5]);
+        fail(std::string("cannot write ") + argv[4]);
     }
     return 0;
 }
