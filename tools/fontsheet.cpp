@@ -7,7 +7,7 @@
 
 #include "platform/device.h"
 #include "platform/graphics.h"
-#include "screen_png.h"
+#include "platform/screen_png.h"
 
 namespace {
 
