@@ -74,7 +74,7 @@ void wordwrap(const char* str, int min, int max, int ycoord) {
             int code = colour_code_at(read, &number);
             if (code > 0) {
                 read += code;
-                if (base != 8) {
+                if (base != DARK_GREY) { // the shadow pass keeps its one colour
                     setcolor(number);
                 }
             }
