@@ -57,6 +57,12 @@ int lay_out_text(const char* text, int k, bool draw) {
     return x;
 }
 
+// The slot the chooser starts on: the one chosen last, kept for the whole run.
+int& chosen_slot() {
+    static int eqnum = 0;
+    return eqnum;
+}
+
 void beep_move() {
     sound(800);
     delay(10);
@@ -93,7 +99,7 @@ void print_all_equations() {
 }
 
 int select_equations() {
-    static int eqnum = 0;
+    int& eqnum = chosen_slot();
     setlinestyle(0, 0, 1);
     int h = panel_h();
     bool bright = true;
@@ -125,6 +131,10 @@ int select_equations() {
             }
         }
     }
+}
+
+void select_equations_reset() {
+    chosen_slot() = 0;
 }
 
 void get_draw_equations(int eqnum, char* equation) {

@@ -263,6 +263,33 @@ void graphics_require_open() {
     std::exit(255);
 }
 
+namespace {
+
+// A pixel the flood fill has still to reach: not filled yet and not of the
+// border colour.
+bool fill_open(int x, int y, unsigned char edge) {
+    int i = y * W + x;
+    return !gs.visited[i] && gs.pixels[i] != edge;
+}
+
+// Pushes the start of every open run of row ny between left and right, the
+// rows above and below a filled run, for the flood fill to take up.
+void seed_row(int ny, int left, int right, unsigned char edge) {
+    if (ny < 0 || ny >= H) {
+        return;
+    }
+    bool in_run = false;
+    for (int i = left; i <= right; ++i) {
+        bool o = fill_open(i, ny, edge);
+        if (o && !in_run) {
+            gs.fill_stack.push_back(ny * W + i);
+        }
+        in_run = o;
+    }
+}
+
+} // namespace
+
 void graphics_touch() {
     ++gs.generation;
 }
@@ -274,7 +301,8 @@ void graphics_fill(int left, int top, int right, int bottom, int color) {
         return;
     }
     for (int y = t; y <= b; ++y) {
-        std::memset(gs.pixels + y * W + l, color, static_cast<size_t>(r - l + 1));
+        std::memset(gs.pixels + static_cast<std::ptrdiff_t>(y) * W + l, color,
+                    static_cast<size_t>(r) - static_cast<size_t>(l) + 1);
     }
 }
 
@@ -418,10 +446,6 @@ void floodfill(int x, int y, int border) {
         return;
     }
     std::memset(gs.visited, 0, sizeof gs.visited);
-    auto open_at = [&](int px, int py) {
-        int i = py * W + px;
-        return !gs.visited[i] && gs.pixels[i] != edge;
-    };
     std::vector<int>& stack = gs.fill_stack;
     stack.clear();
     stack.push_back(y * W + x);
@@ -429,33 +453,22 @@ void floodfill(int x, int y, int border) {
         int at = stack.back();
         stack.pop_back();
         int sy = at / W, sx = at % W;
-        if (!open_at(sx, sy)) {
+        if (!fill_open(sx, sy, edge)) {
             continue;
         }
         int left = sx, right = sx;
-        while (left > 0 && open_at(left - 1, sy)) {
+        while (left > 0 && fill_open(left - 1, sy, edge)) {
             --left;
         }
-        while (right < W - 1 && open_at(right + 1, sy)) {
+        while (right < W - 1 && fill_open(right + 1, sy, edge)) {
             ++right;
         }
         for (int i = left; i <= right; ++i) {
             gs.visited[sy * W + i] = 1;
             gs.pixels[sy * W + i] = fill;
         }
-        for (int ny = sy - 1; ny <= sy + 1; ny += 2) {
-            if (ny < 0 || ny >= H) {
-                continue;
-            }
-            bool in_run = false;
-            for (int i = left; i <= right; ++i) {
-                bool o = open_at(i, ny);
-                if (o && !in_run) {
-                    stack.push_back(ny * W + i);
-                }
-                in_run = o;
-            }
-        }
+        seed_row(sy - 1, left, right, edge);
+        seed_row(sy + 1, left, right, edge);
     }
     ++gs.generation;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/device.h"
 #include "platform/fontgen/fontdata.h"
@@ -120,7 +121,7 @@ void draw_bitmap_char(const placement& p, long long pen, unsigned char ch, int n
             if (!(rows[r] & (0x80 >> c))) {
                 continue;
             }
-            long long u0 = pen + c * n, u1 = u0 + n - 1;
+            long long u0 = pen + static_cast<long long>(c) * n, u1 = u0 + n - 1;
             long long v0 = static_cast<long long>(r) * n, v1 = v0 + n - 1;
             long long xa = screen_x(p, u0, v0), xb = screen_x(p, u1, v1);
             long long ya = screen_y(p, u0, v0), yb = screen_y(p, u1, v1);
@@ -133,7 +134,7 @@ void draw_bitmap_char(const placement& p, long long pen, unsigned char ch, int n
 
 void draw_stroke_char(const placement& p, long long pen, const stroke_font& f,
                       const stroke_glyph& g, float scale, int color) {
-    const signed char* pt = f.points + 2 * g.first;
+    const signed char* pt = f.points + static_cast<std::ptrdiff_t>(2) * g.first;
     bool down = false;
     long long px = 0, py = 0;
     for (int i = 0; i < g.count; ++i, pt += 2) {
