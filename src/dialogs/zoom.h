@@ -1,5 +1,5 @@
 // The zoom dialog: a preview square and a units label over the plot; the
-// arrow keys step the zoom through the divisors of 180.
+// arrow keys step the zoom through the divisors of grid_half.
 #pragma once
 
 #include "platform/geometry.h"
@@ -18,7 +18,7 @@ short zoom_graph(short zoom);
 // when the heap cannot supply the save.
 void* draw_zoom();
 
-// Draws the label GRID nxn UNITS (n = 360 / zoom) in place of the last one.
+// Draws the label GRID nxn UNITS (n = 2 * grid_half / zoom) in place of the last one.
 void zoom_number(short zoom);
 
 // Draws the preview square given by sample with grid lines every zoom pixels.

@@ -23,12 +23,12 @@ int panel_h() {
 
 // Top edge of row k's frame; the frames tile the panel from y = 3.
 int row_top(int h, int k) {
-    return static_cast<int>(static_cast<double>(h * k) * 1.3 + 3.0);
+    return px(static_cast<double>(h * k) * 1.3 + 3.0);
 }
 
 // Top of row k's text line.
 int row_text_y(int h, int k) {
-    return static_cast<int>(static_cast<double>(h * k) * 1.3);
+    return px(static_cast<double>(h * k) * 1.3);
 }
 
 void row_frame(int h, int k) {

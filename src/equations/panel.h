@@ -5,7 +5,7 @@
 
 void drawYs();
 void print_all_equations();
-// Returns the chosen slot 0 to 5, or 27 when the user pressed Esc.
+// Returns the chosen slot 0 to 5, or KEY_ESC (27) when the user pressed Esc.
 int select_equations();
 // Puts the chooser back on slot 0, where a run starts.
 void select_equations_reset();

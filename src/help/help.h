@@ -10,7 +10,7 @@ void help_procedure();
 // Draws the help menu screen over a field of stars.
 void draw_help();
 // Reads one key: '1' to '4' give the choices 0 to 3; every other key, Esc
-// included, gives 27 (leave the help).
+// included, gives KEY_ESC (leave the help).
 int help_select();
 // Shows the topic of choice 0 to 3; does nothing for any other choice.
 void help_branch(int opt);
