@@ -15,7 +15,7 @@ struct box {
 };
 
 // A position or length in whole pixels: the fraction dropped, toward zero.
-// Floats widen to double without change, so one helper serves both.
+// Floats widen to double without change, so one function serves both.
 constexpr int px(double v) {
     return static_cast<int>(v);
 }
