@@ -18,7 +18,23 @@ constexpr box dialog_box{{200.0f, 200.0f}, {350.0f, 300.0f}};
 constexpr box sample_box{{250.0f, 210.0f}, {300.0f, 260.0f}};
 constexpr coord txt_coord{230.0f, 275.0f};
 
+// The label drawn last and its n, kept from one opening to the next so that
+// the old label can be painted out in the dialog's green.
+struct zoom_label {
+    short n;
+    char text[20];
+};
+
+zoom_label& last_label() {
+    static zoom_label label{0, ""};
+    return label;
+}
+
 } // namespace
+
+void zoom_number_forget() {
+    last_label() = zoom_label{0, ""};
+}
 
 void zoom_sample(short zoom, box sample) {
     const int left = px(sample.top.x), top = px(sample.top.y);
@@ -40,10 +56,8 @@ void zoom_sample(short zoom, box sample) {
 }
 
 void zoom_number(short zoom) {
-    // The label drawn last and its n, kept from one opening to the next so
-    // that the old label can be painted out in the dialog's green.
-    static short prev_user_zoom = 0;
-    static char str_final[20] = "";
+    short& prev_user_zoom = last_label().n;
+    char(&str_final)[20] = last_label().text;
 
     char digits[8];
     settextstyle(0, 0, 0);

@@ -20,6 +20,9 @@ void* draw_zoom();
 
 // Draws the label GRID nxn UNITS (n = 2 * grid_half / zoom) in place of the last one.
 void zoom_number(short zoom);
+// Forgets the last label, as at program start: the next one is drawn without
+// painting an old one out.
+void zoom_number_forget();
 
 // Draws the preview square given by sample with grid lines every zoom pixels.
 void zoom_sample(short zoom, box sample);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "dialogs/zoom.h"
 #include "equations/panel.h"
 #include "equations/slots.h"
 #include "platform/device.h"
@@ -52,6 +53,7 @@ void reset_program_state() {
     quick_help_forget();
     options_reset();
     select_equations_reset();
+    zoom_number_forget();
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::memset(equations(k), 0, SLOT_SIZE);
     }
