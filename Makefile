@@ -13,8 +13,9 @@ all: build
 setup:
 	sh scripts/setup.sh
 
+# The program and its tools only: running it needs no benchmark library.
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -40,7 +41,9 @@ fuzz: test-build
 # Plotting, the screen build and presenting a frame, then the real program
 # idle in the main menu under Xvfb for IDLE_SECONDS.
 IDLE_SECONDS ?= 10
-bench: build
+bench: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	$(BUILD)/bench/curvana-bench
 	$(BUILD)/bench/curvana-present-bench

@@ -9,7 +9,7 @@ cmake
 make
 pkg-config
 clang
-libclang-rt-14-dev
+clang-tidy
 libsdl2-dev
 libpng-dev
 libgtest-dev
@@ -36,22 +36,40 @@ groff
 file
 "
 
-missing=""
-for p in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $p"
-    fi
-done
-
-[ -z "$missing" ] && exit 0
-
 if [ "$(id -u)" -eq 0 ]; then
     SUDO=""
 else
     SUDO="sudo"
 fi
+updated=""
 
-echo "Installing:$missing" >&2
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# Installs those of the given packages that are not installed yet.
+install_missing() {
+    missing=""
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $p"
+        fi
+    done
+    [ -z "$missing" ] && return 0
+
+    echo "Installing:$missing" >&2
+    if [ -z "$updated" ]; then
+        $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+        updated=yes
+    fi
+    # shellcheck disable=SC2086
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+}
+
 # shellcheck disable=SC2086
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+install_missing $PACKAGES
+
+# The sanitizer runtimes belong to one clang release: libclang-rt-N-dev for
+# the major version N of the clang just installed.
+clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+if [ -z "$clang_major" ]; then
+    echo "setup.sh: cannot tell the version of clang" >&2
+    exit 1
+fi
+install_missing "libclang-rt-$clang_major-dev"

@@ -318,7 +318,7 @@ TEST(MenuCommands, ClearGraphBlanksThePlotAreaAndRedrawsTheGrid) {
     bar(250, 20, 630, 400);
     headless_set_settle(100);
     char err[128];
-    // Up, Up afterwards: the selection is back on New Graph for later tests.
+    // Up, Up afterwards: the selection, and so the hint, end on New Graph.
     ASSERT_TRUE(headless_load_script("<Down><Down><Enter><Up><Up>", err, sizeof err)) << err;
     headless_throw_at_end(true);
     EXPECT_THROW(options(20, coord{440.0f, 210.0f}), headless_script_end);

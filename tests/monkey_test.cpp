@@ -20,11 +20,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "support/harness.h"
 
 namespace {
@@ -46,11 +48,19 @@ struct key {
     std::vector<std::uint8_t> bytes;
 };
 
-key named(const char* name, int byte) {
-    return {std::string("<") + name + ">", {static_cast<std::uint8_t>(byte)}};
-}
-key extended(const char* name, int scan) {
-    return {std::string("<") + name + ">", {0, static_cast<std::uint8_t>(scan)}};
+// A key of the vocabulary by the name the replay tool gives it.
+key named(const char* name) {
+    for (const key_name& k : key_names) {
+        if (std::strcmp(k.name, name) == 0) {
+            if (k.byte < 0) {
+                return {std::string("<") + name + ">",
+                        {KEY_EXTENDED, static_cast<std::uint8_t>(k.scancode)}};
+            }
+            return {std::string("<") + name + ">", {static_cast<std::uint8_t>(k.byte)}};
+        }
+    }
+    std::fprintf(stderr, "no key named %s\n", name);
+    std::abort();
 }
 key byte_key(int b) {
     if (b == '<') {
@@ -64,16 +74,15 @@ key byte_key(int b) {
     return {text, {static_cast<std::uint8_t>(b)}};
 }
 
-const key up = extended("Up", 72), down = extended("Down", 80), left = extended("Left", 75),
-          right = extended("Right", 77), f1 = extended("F1", 59), f5 = extended("F5", 63);
-const key enter = named("Enter", 13), esc = named("Esc", 27), bksp = named("Bksp", 8);
+const key up = named("Up"), down = named("Down"), left = named("Left"), right = named("Right"),
+          f1 = named("F1"), f5 = named("F5");
+const key enter = named("Enter"), esc = named("Esc"), bksp = named("Bksp");
 
 // Extended keys with no meaning on most screens.
-const std::vector<key> other_extended = {
-    extended("Home", 71), extended("End", 79), extended("PgUp", 73), extended("PgDn", 81),
-    extended("Ins", 82),  extended("Del", 83), extended("F2", 60),   extended("F3", 61),
-    extended("F4", 62),   extended("F6", 64),  extended("F7", 65),   extended("F8", 66),
-    extended("F9", 67),   extended("F10", 68), extended("F11", 133), extended("F12", 134)};
+const std::vector<key> other_extended = {named("Home"), named("End"), named("PgUp"), named("PgDn"),
+                                         named("Ins"),  named("Del"), named("F2"),   named("F3"),
+                                         named("F4"),   named("F6"),  named("F7"),   named("F8"),
+                                         named("F9"),   named("F10"), named("F11"),  named("F12")};
 
 // The program's screens, as far as keys and tones go.
 struct model {
@@ -94,36 +103,36 @@ struct model {
             if (pending) {
                 pending = false;
                 menu_scan(b);
-            } else if (b == 27) {
+            } else if (b == KEY_ESC) {
                 ended = true;
-            } else if (b == 13) {
+            } else if (b == KEY_ENTER) {
                 dispatch();
-            } else if (b == 0) {
+            } else if (b == KEY_EXTENDED) {
                 pending = true;
             }
             break;
         case chooser:
             if (pending) {
                 pending = false;
-                if (b == 0x48 || b == 0x50) {
-                    slot = (slot + (b == 0x48 ? 5 : 1)) % 6;
+                if (b == SCAN_UP || b == SCAN_DOWN) {
+                    slot = (slot + (b == SCAN_UP ? 5 : 1)) % 6;
                     sound(800, 10);
                 }
-            } else if (b == 13) {
+            } else if (b == KEY_ENTER) {
                 at = purpose == new_graph ? entry : purpose == roots_command ? roots : values;
-            } else if (b == 27) {
+            } else if (b == KEY_ESC) {
                 at = menu;
-            } else if (b == 0) {
+            } else if (b == KEY_EXTENDED) {
                 pending = true;
             }
             break;
         case entry:
             // Every byte on its own: an extended key is two refused bytes.
-            if (b == 8) {
+            if (b == KEY_BACKSPACE) {
                 if (!text[slot].empty()) {
                     text[slot].pop_back();
                 }
-            } else if (b == 13) {
+            } else if (b == KEY_ENTER) {
                 at = menu;
             } else if (admitted(b) && text[slot].size() < 13) {
                 text[slot] += static_cast<char>(b);
@@ -133,12 +142,12 @@ struct model {
             break;
         case zoom:
             // The byte after a 0 is compared as it is.
-            if (!pending && b == 0) {
+            if (!pending && b == KEY_EXTENDED) {
                 pending = true;
                 break;
             }
             pending = false;
-            if (b == 13 || b == 27) {
+            if (b == KEY_ENTER || b == KEY_ESC) {
                 at = menu;
             }
             break;
@@ -149,7 +158,7 @@ struct model {
         case values:
             if (pending) {
                 pending = false;
-            } else if (b == 0) {
+            } else if (b == KEY_EXTENDED) {
                 pending = true;
             } else {
                 at = menu;
@@ -161,14 +170,14 @@ struct model {
             if (pending) {
                 pending = false;
                 at = menu;
-            } else if (b == 0) {
+            } else if (b == KEY_EXTENDED) {
                 pending = true;
             } else {
                 at = b >= '1' && b <= '4' ? topic : menu;
             }
             break;
         case topic:
-            if (!pending && b == 0) {
+            if (!pending && b == KEY_EXTENDED) {
                 pending = true;
             } else {
                 pending = false;
@@ -195,16 +204,16 @@ struct model {
     }
 
     void menu_scan(std::uint8_t scan) {
-        if (scan == 63) {
+        if (scan == SCAN_F5) {
             return; // F5: the screen is rebuilt, the cell kept
         }
-        if (scan == 59) {
+        if (scan == SCAN_F1) {
             at = help;
             return;
         }
         int r = row, c = col;
-        r += scan == 80 ? 1 : scan == 72 ? -1 : 0;
-        c += scan == 77 ? 1 : scan == 75 ? -1 : 0;
+        r += scan == SCAN_DOWN ? 1 : scan == SCAN_UP ? -1 : 0;
+        c += scan == SCAN_RIGHT ? 1 : scan == SCAN_LEFT ? -1 : 0;
         if (r < 0 || r > 2 || c < 0 || c > 1) {
             return; // off the table: nothing at all
         }
@@ -244,7 +253,7 @@ struct generator {
     key anything() {
         switch (below(6)) {
         case 0:
-            return pick({enter, esc, bksp, named("Tab", 9), named("Space", 32)});
+            return pick({enter, esc, bksp, named("Tab"), named("Space")});
         case 1:
             return pick({up, down, left, right, f1, f5});
         case 2:

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "equations/coefficients.h"
 #include "equations/entry.h"
 #include "equations/panel.h"
 #include "equations/slots.h"
+#include "platform/geometry.h"
 #include "platform/graphics.h"
-#include "shell/records.h"
 #include "support/harness.h"
 #include "support/panel.h"
 

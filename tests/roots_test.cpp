@@ -3,8 +3,6 @@
 // running out of memory.
 #include <gtest/gtest.h>
 
-#include <sanitizer/lsan_interface.h>
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/leaks.h"
 #include "support/screens.h"
 
 namespace {
@@ -41,9 +40,9 @@ picture inside_reference(const char* text, int bright, int dark) {
 // Its save buffer is then never freed and is kept out of the leak report.
 picture dialog_of(root_result root, int eqnum) {
     load_keys_to_end("");
-    __lsan_disable();
+    leak_check_pause();
     EXPECT_THROW(draw_roots(root, eqnum), headless_script_end);
-    __lsan_enable();
+    leak_check_resume();
     return shown_screen();
 }
 
@@ -89,9 +88,9 @@ TEST(Roots, EachEquationShowsItsRootsOrWhyThereAreNone) {
         quick_help_draw();
         // The chooser starts on slot 0; Enter takes it.
         load_keys_to_end("<Enter>");
-        __lsan_disable();
+        leak_check_pause();
         EXPECT_THROW(root_procedure(), headless_script_end) << c.text;
-        __lsan_enable();
+        leak_check_resume();
         picture got = shown_screen();
         EXPECT_EQ(picture_diff(got, inside_reference(c.dialog, 14, 6), inner_left, inner_top,
                                inner_right, inner_bottom),

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "dialogs/values.h"
+#include "equations/coefficients.h"
 #include "equations/slots.h"
 #include "platform/console.h"
+#include "platform/geometry.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
-#include "shell/records.h"
 #include "shell/status.h"
 #include "support/harness.h"
 #include "support/screens.h"

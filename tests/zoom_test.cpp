@@ -2,8 +2,6 @@
 // screen under it, applying a new zoom, and running out of memory.
 #include <gtest/gtest.h>
 
-#include <sanitizer/lsan_interface.h>
-
 #include <cstring>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "plot/grid.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/leaks.h"
 #include "support/screens.h"
 
 namespace {
@@ -38,9 +37,9 @@ void busy_screen() {
 // is never freed, so it is kept out of the leak report.
 picture open_dialog_after(const char* keys, short zoom) {
     load_keys_to_end(keys);
-    __lsan_disable();
+    leak_check_pause();
     EXPECT_THROW(zoom_graph(zoom), headless_script_end);
-    __lsan_enable();
+    leak_check_resume();
     return shown_screen();
 }
 

@@ -12,6 +12,7 @@
 #include "equations/slots.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "shell/status.h"
 
 namespace {
@@ -97,9 +98,9 @@ root_texts root_message(root_result root) {
 }
 
 void draw_roots(root_result root, int eqnum) {
-    const int bright = 14 - eqnum, dark = 6 - eqnum;
-    const int left = int(roots_box.top.x), top = int(roots_box.top.y);
-    const int right = int(roots_box.bot.x), bottom = int(roots_box.bot.y);
+    const int bright = slot_bright(eqnum), dark = slot_dark(eqnum);
+    const int left = px(roots_box.top.x), top = px(roots_box.top.y);
+    const int right = px(roots_box.bot.x), bottom = px(roots_box.bot.y);
     const root_texts t = root_message(root);
 
     // The text is centred on the box's centre whatever its length; save the
@@ -137,7 +138,7 @@ void draw_roots(root_result root, int eqnum) {
 void root_procedure() {
     quick_help("Select an equation, then press ENTER to see its Root(s)");
     const int eqnum = select_equations();
-    if (eqnum == 27) {
+    if (eqnum == KEY_ESC) {
         return;
     }
     const char* text = equations(eqnum);

@@ -1,7 +1,7 @@
 // The root finder and its dialog.
 #pragma once
 
-#include "shell/records.h"
+#include "equations/coefficients.h"
 
 // How a root search ended; the roots are meaningful only for roots_found.
 enum root_status {

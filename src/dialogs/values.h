@@ -2,7 +2,8 @@
 // without end with the Up and Down keys.
 #pragma once
 
-#include "shell/records.h"
+#include "equations/coefficients.h"
+#include "platform/geometry.h"
 
 // The command: pick a slot, open the dialog over the screen, run the list,
 // put the screen back.

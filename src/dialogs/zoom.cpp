@@ -7,6 +7,7 @@
 #include "dialogs/save_under.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
 #include "shell/status.h"
@@ -17,18 +18,31 @@ constexpr box dialog_box{{200.0f, 200.0f}, {350.0f, 300.0f}};
 constexpr box sample_box{{250.0f, 210.0f}, {300.0f, 260.0f}};
 constexpr coord txt_coord{230.0f, 275.0f};
 
-// The grid's half-extent in pixels; every offered zoom divides it.
-constexpr short grid_half = 180;
+// The label drawn last and its n, kept from one opening to the next so that
+// the old label can be painted out in the dialog's green.
+struct zoom_label {
+    short n;
+    char text[20];
+};
+
+zoom_label& last_label() {
+    static zoom_label label{0, ""};
+    return label;
+}
 
 } // namespace
 
+void zoom_number_forget() {
+    last_label() = zoom_label{0, ""};
+}
+
 void zoom_sample(short zoom, box sample) {
-    const int left = int(sample.top.x), top = int(sample.top.y);
-    const int right = int(sample.bot.x), bottom = int(sample.bot.y);
-    setfillstyle(1, 0);
+    const int left = px(sample.top.x), top = px(sample.top.y);
+    const int right = px(sample.bot.x), bottom = px(sample.bot.y);
+    setfillstyle(1, BLACK);
     bar(left, top, right, bottom);
     setlinestyle(0, 1, 1);
-    setcolor(7);
+    setcolor(LIGHT_GREY);
     rectangle(left, top, right, bottom);
     if (zoom < 1) {
         return; // no spacing to step by
@@ -42,40 +56,38 @@ void zoom_sample(short zoom, box sample) {
 }
 
 void zoom_number(short zoom) {
-    // The label drawn last and its n, kept from one opening to the next so
-    // that the old label can be painted out in the dialog's green.
-    static short prev_user_zoom = 0;
-    static char str_final[20] = "";
+    short& prev_user_zoom = last_label().n;
+    char(&str_final)[20] = last_label().text;
 
     char digits[8];
     settextstyle(0, 0, 0);
     if (prev_user_zoom != 0) {
-        setcolor(2);
+        setcolor(GREEN);
         std::snprintf(digits, sizeof digits, "%d", prev_user_zoom);
-        outtextxy(int(txt_coord.x) - textwidth(digits), int(txt_coord.y), str_final);
+        outtextxy(px(txt_coord.x) - textwidth(digits), px(txt_coord.y), str_final);
     }
-    // The dialog only offers divisors of 180; a zoom below 1 is read as 1, which
-    // also keeps n, and so the label, within its buffer.
-    const short n = short(360 / (zoom < 1 ? 1 : zoom));
+    // The dialog only offers divisors of grid_half; a zoom below 1 is read as
+    // 1, which also keeps n, and so the label, within its buffer.
+    const short n = short(2 * grid_half / (zoom < 1 ? 1 : zoom));
     std::snprintf(digits, sizeof digits, "%d", n);
     std::snprintf(str_final, sizeof str_final, "GRID %dx%d UNITS", n, n);
-    setcolor(1);
+    setcolor(BLUE);
     // Only the width of the number moves the label, not that of the whole text.
-    outtextxy(int(txt_coord.x) - textwidth(digits), int(txt_coord.y), str_final);
+    outtextxy(px(txt_coord.x) - textwidth(digits), px(txt_coord.y), str_final);
     prev_user_zoom = n;
 }
 
 void* draw_zoom() {
-    const int left = int(dialog_box.top.x), top = int(dialog_box.top.y);
-    const int right = int(dialog_box.bot.x), bottom = int(dialog_box.bot.y);
+    const int left = px(dialog_box.top.x), top = px(dialog_box.top.y);
+    const int right = px(dialog_box.bot.x), bottom = px(dialog_box.bot.y);
     void* backimage = save_under(left, top, right, bottom);
     if (backimage == nullptr) {
         std::exit(1); // no memory for the save: end at once, graphics left open
     }
-    setfillstyle(1, 2);
+    setfillstyle(1, GREEN);
     bar(left, top, right, bottom);
     setlinestyle(0, 1, 1);
-    setcolor(4);
+    setcolor(RED);
     rectangle(left, top, right, bottom);
     return backimage;
 }
@@ -91,20 +103,20 @@ short zoom_graph(short zoom) {
     short chosen = opening;
     for (;;) {
         int key = getch();
-        if (key == 0) {
+        if (key == KEY_EXTENDED) {
             key = getch();
         }
         // The byte is compared as it is: H and P act as the Up and Down keys.
-        if (key == 13) {
+        if (key == KEY_ENTER) {
             chosen = current;
             break;
         }
-        if (key == 27) {
+        if (key == KEY_ESC) {
             chosen = opening;
             break;
         }
         // The next divisor of grid_half up or down, if there is one.
-        const int step = key == '+' || key == 72 ? 1 : key == '-' || key == 80 ? -1 : 0;
+        const int step = key == '+' || key == SCAN_UP ? 1 : key == '-' || key == SCAN_DOWN ? -1 : 0;
         short found = 0;
         for (int d = current + step; step != 0 && d >= 1 && d <= grid_half; d += step) {
             if (grid_half % d == 0) {
@@ -119,7 +131,7 @@ short zoom_graph(short zoom) {
         }
     }
 
-    restore_under(int(dialog_box.top.x), int(dialog_box.top.y), backimage);
+    restore_under(px(dialog_box.top.x), px(dialog_box.top.y), backimage);
     return chosen;
 }
 

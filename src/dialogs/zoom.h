@@ -1,8 +1,8 @@
 // The zoom dialog: a preview square and a units label over the plot; the
-// arrow keys step the zoom through the divisors of 180.
+// arrow keys step the zoom through the divisors of grid_half.
 #pragma once
 
-#include "shell/records.h"
+#include "platform/geometry.h"
 
 // Runs the dialog; after Enter with a new zoom the plot area is cleared and
 // the grid and every equation are drawn again at it. Returns the zoom in
@@ -18,8 +18,11 @@ short zoom_graph(short zoom);
 // when the heap cannot supply the save.
 void* draw_zoom();
 
-// Draws the label GRID nxn UNITS (n = 360 / zoom) in place of the last one.
+// Draws the label GRID nxn UNITS (n = 2 * grid_half / zoom) in place of the last one.
 void zoom_number(short zoom);
+// Forgets the last label, as at program start: the next one is drawn without
+// painting an old one out.
+void zoom_number_forget();
 
 // Draws the preview square given by sample with grid lines every zoom pixels.
 void zoom_sample(short zoom, box sample);

@@ -9,6 +9,7 @@
 
 #include "equations/slots.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "shell/status.h"
 
 namespace {
@@ -27,6 +28,64 @@ void refuse_beep() {
 void draw_cursor(int x, int y, int color) {
     setcolor(color);
     outtextxy(x, y, "_");
+}
+
+// The text being typed: its characters so far, the last key as a one
+// character text, the cursor's place and the two colours.
+struct entry {
+    char* word;
+    int ctr;
+    char buffer[2];
+    int xcoord;
+    int ycoord;
+    int color;
+    int bgcolor;
+};
+
+// The cursor shown for the first tenth of a second of each fifth, hidden for
+// the rest; ref moves on when a cycle ends.
+void blink_cursor(const entry& e, struct time& ref) {
+    struct time now {};
+    gettime(&now);
+    float dif = std::fabs(static_cast<float>(now.ti_hund) - static_cast<float>(ref.ti_hund));
+    if (dif < 10) {
+        draw_cursor(e.xcoord, e.ycoord, e.color);
+    } else {
+        draw_cursor(e.xcoord, e.ycoord, e.bgcolor);
+        if (dif > 20) {
+            gettime(&ref);
+        }
+    }
+}
+
+// Backspace: erases the last character, if any, by drawing it again in the
+// background colour at the size it was shown.
+void erase_last(entry& e) {
+    if (e.ctr == 0) {
+        return;
+    }
+    setcolor(e.bgcolor);
+    --e.ctr;
+    e.buffer[0] = e.word[e.ctr];
+    change_font_size(e.word, e.buffer);
+    e.word[e.ctr] = '\0';
+    e.xcoord -= textwidth(e.buffer);
+    moveto(e.xcoord, e.ycoord);
+    outtext(e.buffer);
+    moveto(e.xcoord, e.ycoord);
+}
+
+// An admitted key: appended to the text and drawn at the cursor, which moves
+// on past it.
+void add_typed(entry& e) {
+    e.word[e.ctr] = e.buffer[0];
+    ++e.ctr;
+    e.word[e.ctr] = '\0';
+    change_font_size(e.word, e.buffer);
+    moveto(e.xcoord, e.ycoord);
+    outtext(e.buffer);
+    e.xcoord = getx();
+    e.ycoord = gety();
 }
 
 } // namespace
@@ -55,17 +114,14 @@ void change_font_size(const char* word, const char* buffer) {
 }
 
 void get_equation(char* word, int bgcolor) {
-    int ctr = static_cast<int>(std::strlen(word));
+    const int ctr = static_cast<int>(std::strlen(word));
     if (ctr > 0) {
         quick_help("You have chosen to Edit this equation. Use BACKSPACE to delete a character.");
     } else {
         quick_help("Type the equation as you would write it, without any special characters.");
     }
 
-    char buffer[2] = {ctr > 0 ? word[ctr - 1] : '\0', '\0'};
-    int xcoord = getx();
-    int ycoord = gety();
-    int color = getcolor();
+    entry e{word, ctr, {ctr > 0 ? word[ctr - 1] : '\0', '\0'}, getx(), gety(), getcolor(), bgcolor};
 
     struct time now {};
     struct time ref {};
@@ -73,52 +129,22 @@ void get_equation(char* word, int bgcolor) {
     gettime(&ref);
 
     for (;;) {
-        change_font_size(word, buffer);
-
-        gettime(&now);
-        float dif = std::fabs(static_cast<float>(now.ti_hund) - static_cast<float>(ref.ti_hund));
-        if (dif < 10) {
-            draw_cursor(xcoord, ycoord, color);
-        } else {
-            draw_cursor(xcoord, ycoord, bgcolor);
-            if (dif > 20) {
-                gettime(&ref);
-            }
-        }
-
+        change_font_size(word, e.buffer);
+        blink_cursor(e, ref);
         if (!kbhit()) {
             continue;
         }
-        draw_cursor(xcoord, ycoord, bgcolor);
-        setcolor(color);
-        buffer[0] = static_cast<char>(getch());
+        draw_cursor(e.xcoord, e.ycoord, bgcolor);
+        setcolor(e.color);
+        e.buffer[0] = static_cast<char>(getch());
 
-        if (buffer[0] == 8) {
-            if (ctr > 0) {
-                // Erase by drawing the last character again in the background
-                // colour, at the size it was shown.
-                setcolor(bgcolor);
-                --ctr;
-                buffer[0] = word[ctr];
-                change_font_size(word, buffer);
-                word[ctr] = '\0';
-                xcoord -= textwidth(buffer);
-                moveto(xcoord, ycoord);
-                outtext(buffer);
-                moveto(xcoord, ycoord);
-            }
-        } else if (buffer[0] == 13) {
-            word[ctr] = '\0';
+        if (e.buffer[0] == KEY_BACKSPACE) {
+            erase_last(e);
+        } else if (e.buffer[0] == KEY_ENTER) {
+            word[e.ctr] = '\0';
             return;
-        } else if (admitted(buffer[0]) && ctr < EQUATION_MAX) {
-            word[ctr] = buffer[0];
-            ++ctr;
-            word[ctr] = '\0';
-            change_font_size(word, buffer);
-            moveto(xcoord, ycoord);
-            outtext(buffer);
-            xcoord = getx();
-            ycoord = gety();
+        } else if (admitted(e.buffer[0]) && e.ctr < EQUATION_MAX) {
+            add_typed(e);
         } else {
             refuse_beep();
         }

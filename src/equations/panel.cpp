@@ -6,6 +6,7 @@
 #include "equations/slots.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "plot/graph.h"
 #include "shell/status.h"
 
@@ -22,12 +23,12 @@ int panel_h() {
 
 // Top edge of row k's frame; the frames tile the panel from y = 3.
 int row_top(int h, int k) {
-    return static_cast<int>(static_cast<double>(h * k) * 1.3 + 3.0);
+    return px(static_cast<double>(h * k) * 1.3 + 3.0);
 }
 
 // Top of row k's text line.
 int row_text_y(int h, int k) {
-    return static_cast<int>(static_cast<double>(h * k) * 1.3);
+    return px(static_cast<double>(h * k) * 1.3);
 }
 
 void row_frame(int h, int k) {
@@ -56,6 +57,12 @@ int lay_out_text(const char* text, int k, bool draw) {
     return x;
 }
 
+// The slot the chooser starts on: the one chosen last, kept for the whole run.
+int& chosen_slot() {
+    static int eqnum = 0;
+    return eqnum;
+}
+
 void beep_move() {
     sound(800);
     delay(10);
@@ -66,18 +73,18 @@ void beep_move() {
 
 void drawYs() {
     setlinestyle(0, 0, 1);
-    setcolor(7);
+    setcolor(LIGHT_GREY);
     rectangle(0, 0, 253, 185);
-    setfillstyle(1, 8);
-    floodfill(100, 100, 7);
+    setfillstyle(1, DARK_GREY);
+    floodfill(100, 100, LIGHT_GREY);
 
     int h = panel_h();
-    setcolor(0);
+    setcolor(BLACK);
     for (int k = 0; k < SLOT_COUNT; ++k) {
         row_frame(h, k);
     }
     for (int k = 0; k < SLOT_COUNT; ++k) {
-        setcolor(14 - k);
+        setcolor(slot_bright(k));
         settextstyle(panel_font, 0, panel_size);
         moveto(5, row_text_y(h, k));
         outtext("y = ");
@@ -86,18 +93,18 @@ void drawYs() {
 
 void print_all_equations() {
     for (int k = 0; k < SLOT_COUNT; ++k) {
-        setcolor(14 - k);
+        setcolor(slot_bright(k));
         lay_out_text(equations(k), k, true);
     }
 }
 
 int select_equations() {
-    static int eqnum = 0;
+    int& eqnum = chosen_slot();
     setlinestyle(0, 0, 1);
     int h = panel_h();
     bool bright = true;
     for (;;) {
-        setcolor(bright ? 14 - eqnum : 6 - eqnum);
+        setcolor(bright ? slot_bright(eqnum) : slot_dark(eqnum));
         bright = !bright;
         row_frame(h, eqnum);
         delay(100);
@@ -105,20 +112,20 @@ int select_equations() {
             continue;
         }
         int key = getch();
-        setcolor(0);
+        setcolor(BLACK);
         row_frame(h, eqnum);
-        if (key == 13) {
+        if (key == KEY_ENTER) {
             return eqnum;
         }
-        if (key == 27) {
-            return 27;
+        if (key == KEY_ESC) {
+            return KEY_ESC;
         }
-        if (key == 0) {
+        if (key == KEY_EXTENDED) {
             int scan = getch();
-            if (scan == 0x48) {
+            if (scan == SCAN_UP) {
                 eqnum = eqnum == 0 ? SLOT_COUNT - 1 : eqnum - 1;
                 beep_move();
-            } else if (scan == 0x50) {
+            } else if (scan == SCAN_DOWN) {
                 eqnum = eqnum == SLOT_COUNT - 1 ? 0 : eqnum + 1;
                 beep_move();
             }
@@ -126,17 +133,21 @@ int select_equations() {
     }
 }
 
+void select_equations_reset() {
+    chosen_slot() = 0;
+}
+
 void get_draw_equations(int eqnum, char* equation) {
-    setcolor(14 - eqnum);
+    setcolor(slot_bright(eqnum));
     int x = lay_out_text(equation, eqnum, false);
     moveto(x, row_text_y(panel_h(), eqnum));
-    get_equation(equation, 8);
+    get_equation(equation, DARK_GREY);
 }
 
 void graphing_procedure(int zoom, coord mid) {
     quick_help("Use Arrow Keys to select a field, then press ENTER to type in the equation.");
     int slot = select_equations();
-    if (slot == 27) {
+    if (slot == KEY_ESC) {
         return;
     }
     char* equation = equations(slot);
@@ -146,6 +157,6 @@ void graphing_procedure(int zoom, coord mid) {
     }
     values vals = get_values(equation);
     float fzoom = static_cast<float>(zoom);
-    draw_graph(vals, mid, fzoom, static_cast<short>(14 - slot));
-    draw_dots(vals, mid, fzoom, 4);
+    draw_graph(vals, mid, fzoom, static_cast<short>(slot_bright(slot)));
+    draw_dots(vals, mid, fzoom, RED);
 }

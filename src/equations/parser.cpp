@@ -61,6 +61,26 @@ void take_coefficient(values& vals, number_buffer& nb, const char* put, long& pu
     ++putn;
 }
 
+// A run that ends in a digit, just collected up to putn: the power when it
+// directly follows an "x" and starts with a digit, else the coefficient of
+// an "x" right after it, else the constant.
+void place_run(values& vals, number_buffer& nb, const char* put, long& putn) {
+    // The position before the run is at least -1 (the run never holds more
+    // characters than the scan has passed).
+    long before = putn - nb.bufn - 1;
+    if (before >= 0 && put[before] == 'x' && is_digit(nb.buf[0])) {
+        vals.pow = run_value(nb);
+        empty_buffer(nb);
+    }
+    if (put[putn] == 'x') {
+        take_coefficient(vals, nb, put, putn);
+    }
+    if (nb.bufn > 0) {
+        vals.c = run_value(nb);
+        empty_buffer(nb);
+    }
+}
+
 } // namespace
 
 values get_values(const char* put) {
@@ -91,23 +111,7 @@ values get_values(const char* put) {
         }
 
         if (nb.bufn > 0 && is_digit(nb.buf[nb.bufn - 1])) {
-            // Power: the run directly follows an "x" and starts with a digit.
-            // The position before the run is at least -1 (the run never
-            // holds more characters than the scan has passed).
-            long before = putn - nb.bufn - 1;
-            if (before >= 0 && put[before] == 'x' && is_digit(nb.buf[0])) {
-                vals.pow = run_value(nb);
-                empty_buffer(nb);
-            }
-            // Coefficient before x.
-            if (put[putn] == 'x') {
-                take_coefficient(vals, nb, put, putn);
-            }
-            // Constant: a run that touches no "x".
-            if (nb.bufn > 0) {
-                vals.c = run_value(nb);
-                empty_buffer(nb);
-            }
+            place_run(vals, nb, put, putn);
         }
 
         // An "x" with no number before it (or a lone "-", or a run ending in

@@ -1,7 +1,7 @@
 // Turning an equation text such as 2x2+3x-5 into its coefficients.
 #pragma once
 
-#include "shell/records.h"
+#include "equations/coefficients.h"
 
 values get_values(const char* put);
 

@@ -3,82 +3,22 @@
 
 #include <climits>
 #include <cstdlib>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "help/wordwrap.h"
 #include "platform/console.h"
+#include "platform/datafile.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 
 namespace {
 
-constexpr int ctrl_z = 26;
-
-// Opens path for reading when it names a regular file that can be read;
-// a folder, a device or an unreadable file counts as one that cannot be
-// opened.
-std::FILE* open_regular(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
-// The folder of the running program, with a trailing '/', or "" when it
-// cannot be found.
-std::string program_folder() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return std::string();
-    }
-    path[n] = '\0';
-    std::string folder(path);
-    std::string::size_type slash = folder.rfind('/');
-    if (slash == std::string::npos) {
-        return std::string();
-    }
-    return folder.substr(0, slash + 1);
-}
-
-// The help file by its bare name in the current folder, else beside the
-// program, else in the data folder of an installed tree (share/curvana next
-// to the program's bin folder, wherever the tree was installed), else in the
-// data folder the build was configured for.
-std::FILE* open_help_file(const char* filename) {
-    std::FILE* file = open_regular(filename);
-    if (file != nullptr) {
-        return file;
-    }
-    std::string beside = program_folder();
-    if (!beside.empty()) {
-        file = open_regular(beside + filename);
-        if (file != nullptr) {
-            return file;
-        }
-        file = open_regular(beside + "../share/curvana/" + filename);
-        if (file != nullptr) {
-            return file;
-        }
-    }
-#ifdef CURVANA_DATA_DIR
-    file = open_regular(std::string(CURVANA_DATA_DIR) + "/" + filename);
-#endif
-    return file;
-}
+constexpr int ctrl_z = ctrl_key('z');
 
 // Reads one whole key: an extended key's scan code is read with its leading
 // zero, so that it cannot reach the next screen as a key of its own.
 int read_key() {
     int key = getch();
-    if (key == 0) {
+    if (key == KEY_EXTENDED) {
         getch();
     }
     return key;
@@ -104,12 +44,12 @@ void help_procedure() {
 }
 
 void draw_help() {
-    setbkcolor(0);
+    setbkcolor(BLACK);
     stars(500);
 
     // A green shadow 3 pixels down and right, then the light green front.
     const int anchors[2] = {203, 200};
-    const int colours[2] = {2, 10};
+    const int colours[2] = {GREEN, LIGHT_GREEN};
     int x = 0;
     int y = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -131,14 +71,14 @@ void draw_help() {
     }
 
     settextstyle(0, 0, 0);
-    setcolor(7);
+    setcolor(LIGHT_GREY);
     outtextxy(x - 25, y, "Press the number of your choice");
 
     settextstyle(0, 0, 5);
-    setcolor(8);
+    setcolor(DARK_GREY);
     outtextxy(79, 79, "Help");
     outtextxy(304, 404, "Curvana");
-    setcolor(15);
+    setcolor(WHITE);
     outtextxy(75, 75, "Help");
     outtextxy(300, 400, "Curvana");
 }
@@ -148,7 +88,7 @@ int help_select() {
     if (key >= '1' && key <= '4') {
         return key - '1';
     }
-    return 27;
+    return KEY_ESC;
 }
 
 void help_branch(int opt) {
@@ -172,11 +112,11 @@ void help_branch(int opt) {
 
 void help_topic_display(const char* title, const char* filename, int txtsize) {
     cleardevice();
-    setbkcolor(6);
+    setbkcolor(BROWN);
     stars(1000);
 
     settextstyle(0, 1, 4);
-    setcolor(7);
+    setcolor(LIGHT_GREY);
     outtextxy(textheight("X") + 5, 240 - textwidth(title) / 2, title);
     setlinestyle(0, 0, 3);
     int rule = textheight("X") + 10;
@@ -185,9 +125,9 @@ void help_topic_display(const char* title, const char* filename, int txtsize) {
     settextstyle(2, 0, txtsize);
     char* text = load_file(filename);
     if (text != nullptr) {
-        setcolor(8);
+        setcolor(DARK_GREY);
         wordwrap(text, 102, 602, 12);
-        setcolor(14);
+        setcolor(YELLOW);
         wordwrap(text, 100, 600, 10);
     }
     read_key();
@@ -195,7 +135,7 @@ void help_topic_display(const char* title, const char* filename, int txtsize) {
 }
 
 char* load_file(const char* filename) {
-    std::FILE* file = open_help_file(filename);
+    std::FILE* file = open_data_file(filename);
     if (file == nullptr) {
         cannot_open(filename);
         return nullptr;

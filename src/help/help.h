@@ -10,7 +10,7 @@ void help_procedure();
 // Draws the help menu screen over a field of stars.
 void draw_help();
 // Reads one key: '1' to '4' give the choices 0 to 3; every other key, Esc
-// included, gives 27 (leave the help).
+// included, gives KEY_ESC (leave the help).
 int help_select();
 // Shows the topic of choice 0 to 3; does nothing for any other choice.
 void help_branch(int opt);
@@ -18,10 +18,10 @@ void help_branch(int opt);
 // word-wrapped at the given size of the small font, and waits for a key.
 void help_topic_display(const char* title, const char* filename, int txtsize);
 // Reads a help file whole, as text: carriage returns dropped, a Ctrl-Z ends
-// the text. Looks in the current folder, then beside the program, then in
-// the installed data folder. Returns a zero-terminated text to be released
-// with free(), or nullptr after writing "Cannot open file <name>" to the
-// standard output when no readable copy is found or it cannot be held.
+// the text. The file is found by open_data_file (platform/datafile.h): the
+// current folder, beside the program, the installed data folder. Returns a zero-terminated text to
+// be released with free(), or nullptr after writing "Cannot open file <name>" to the standard
+// output when no readable copy is found or it cannot be held.
 char* load_file(const char* filename);
 // Counts the characters from the current position to the end of the file as
 // a text read delivers them (no carriage returns, up to a Ctrl-Z), then puts

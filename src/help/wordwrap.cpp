@@ -51,6 +51,38 @@ int colour_code_at(const char* s, int* number) {
     return 0;
 }
 
+// Reads the next word piece from `read` into piece (zero-terminated): up to
+// and including a space, or piece_max characters. A line feed, a tab or the
+// end of the text ends the piece as a space and is returned; the end is not
+// stepped over. Colour codes on the way set the colour, except on the
+// shadow pass (base colour dark grey), which keeps its one colour.
+end_mark read_piece(const char*& read, char (&piece)[piece_max + 1], int base) {
+    int len = 0;
+    end_mark mark = mark_none;
+    do {
+        int number = 0;
+        int code = colour_code_at(read, &number);
+        if (code > 0) {
+            read += code;
+            if (base != DARK_GREY) {
+                setcolor(number);
+            }
+        }
+        // The character after a code is taken as it is, even a '~'.
+        char c = *read;
+        if (c == '\n' || c == '\t' || c == '\0') {
+            mark = c == '\n' ? mark_line_feed : c == '\t' ? mark_tab : mark_end;
+            c = ' ';
+        }
+        piece[len++] = c;
+        if (mark != mark_end) {
+            ++read;
+        }
+    } while (piece[len - 1] != ' ' && len < piece_max);
+    piece[len] = '\0';
+    return mark;
+}
+
 } // namespace
 
 void wordwrap(const char* str, int min, int max, int ycoord) {
@@ -66,30 +98,8 @@ void wordwrap(const char* str, int min, int max, int ycoord) {
     const char* read = str;
     while (*read != '\0') {
         char piece[piece_max + 1];
-        int len = 0;
-        end_mark mark = mark_none;
         setcolor(base);
-        do {
-            int number = 0;
-            int code = colour_code_at(read, &number);
-            if (code > 0) {
-                read += code;
-                if (base != 8) {
-                    setcolor(number);
-                }
-            }
-            // The character after a code is taken as it is, even a '~'.
-            char c = *read;
-            if (c == '\n' || c == '\t' || c == '\0') {
-                mark = c == '\n' ? mark_line_feed : c == '\t' ? mark_tab : mark_end;
-                c = ' ';
-            }
-            piece[len++] = c;
-            if (mark != mark_end) {
-                ++read;
-            }
-        } while (piece[len - 1] != ' ' && len < piece_max);
-        piece[len] = '\0';
+        const end_mark mark = read_piece(read, piece, base);
 
         long long width = textwidth(piece);
         if (x + width > max) {

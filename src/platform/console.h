@@ -9,8 +9,8 @@ struct time {
     unsigned char ti_sec;
 };
 
-// Waits for a key and returns its next byte. Extended keys give 0, then
-// their scan code (Up 72, Down 80, Left 75, Right 77, F1 59, F5 63, ...).
+// Waits for a key and returns its next byte. Extended keys give
+// KEY_EXTENDED, then their scan code (SCAN_UP, SCAN_F1, ...: platform/keys.h).
 int getch();
 // Non-zero when a key byte is waiting.
 int kbhit();

@@ -50,73 +50,98 @@ inline void set_pixel(long long x, long long y, unsigned char c) {
     }
 }
 
+// A line as a walk along its major axis (the one it changes most along):
+// the start on both axes, the steps and the run on each.
+struct line_walk {
+    bool x_major;
+    long long a0, b0;     // major and minor axis start
+    long long sa, sb;     // step on each axis, -1 or 1
+    long long dmaj, dmin; // run on each axis, not negative
+};
+
+line_walk walk_of(int x1, int y1, int x2, int y2) {
+    long long dx = static_cast<long long>(x2) - x1;
+    long long dy = static_cast<long long>(y2) - y1;
+    long long adx = dx < 0 ? -dx : dx;
+    long long ady = dy < 0 ? -dy : dy;
+    bool x_major = adx >= ady;
+    return line_walk{x_major,
+                     x_major ? x1 : y1,
+                     x_major ? y1 : x1,
+                     (x_major ? dx : dy) < 0 ? -1 : 1,
+                     (x_major ? dy : dx) < 0 ? -1 : 1,
+                     x_major ? adx : ady,
+                     x_major ? ady : adx};
+}
+
+// The steps i0 to i1 of the walk whose major coordinate lies within `margin`
+// of the screen; i0 > i1 when there are none.
+void near_on_major(const line_walk& w, int margin, long long& i0, long long& i1) {
+    long long lo = -margin;
+    long long a_hi = (w.x_major ? W : H) - 1 + margin;
+    i0 = 0;
+    i1 = w.dmaj;
+    if (w.sa > 0) {
+        i0 = std::max(i0, lo - w.a0);
+        i1 = std::min(i1, a_hi - w.a0);
+    } else {
+        i0 = std::max(i0, w.a0 - a_hi);
+        i1 = std::min(i1, w.a0 - lo);
+    }
+}
+
+// Narrows steps i0 to i1 to those whose minor coordinate is near the screen,
+// found roughly and widened; the plot's own bounds check does the rest.
+void near_on_minor(const line_walk& w, int margin, long long& i0, long long& i1) {
+    long long lo = -margin;
+    long long b_hi = (w.x_major ? H : W) - 1 + margin;
+    if (w.dmin == 0) {
+        if (w.b0 < lo || w.b0 > b_hi) {
+            i0 = i1 + 1;
+        }
+        return;
+    }
+    double off_lo = static_cast<double>(w.sb > 0 ? lo - w.b0 : w.b0 - b_hi);
+    double off_hi = static_cast<double>(w.sb > 0 ? b_hi - w.b0 : w.b0 - lo);
+    double ratio = static_cast<double>(w.dmaj) / static_cast<double>(w.dmin);
+    double first = std::floor((off_lo - 0.5) * ratio) - 2;
+    double last = std::ceil((off_hi + 0.5) * ratio) + 2;
+    if (first > static_cast<double>(i0)) {
+        i0 = first > static_cast<double>(i1) ? i1 + 1 : static_cast<long long>(first);
+    }
+    if (last < static_cast<double>(i1)) {
+        i1 = last < static_cast<double>(i0) ? i0 - 1 : static_cast<long long>(last);
+    }
+}
+
 // Walks the pixels of the line from (x1, y1) to (x2, y2), both ends included,
 // calling plot(x, y, i) for the i-th pixel from the start, but only for the
 // pixels that lie within `margin` of the screen. Far-away ends cost nothing:
 // the walk starts where the line comes near the screen.
 template <class Plot> void walk_line(int x1, int y1, int x2, int y2, int margin, Plot plot) {
-    long long dx = static_cast<long long>(x2) - x1;
-    long long dy = static_cast<long long>(y2) - y1;
-    long long adx = dx < 0 ? -dx : dx;
-    long long ady = dy < 0 ? -dy : dy;
-    if (adx == 0 && ady == 0) {
+    if (x1 == x2 && y1 == y2) {
         plot(x1, y1, 0);
         return;
     }
-    bool x_major = adx >= ady;
-    long long a0 = x_major ? x1 : y1; // major axis start
-    long long b0 = x_major ? y1 : x1; // minor axis start
-    long long sa = (x_major ? dx : dy) < 0 ? -1 : 1;
-    long long sb = (x_major ? dy : dx) < 0 ? -1 : 1;
-    long long dmaj = x_major ? adx : ady;
-    long long dmin = x_major ? ady : adx;
-    long long lo = -margin;
-    long long a_hi = (x_major ? W : H) - 1 + margin;
-    long long b_hi = (x_major ? H : W) - 1 + margin;
-
-    // Steps whose major coordinate is near the screen.
-    long long i0 = 0, i1 = dmaj;
-    if (sa > 0) {
-        i0 = std::max(i0, lo - a0);
-        i1 = std::min(i1, a_hi - a0);
-    } else {
-        i0 = std::max(i0, a0 - a_hi);
-        i1 = std::min(i1, a0 - lo);
-    }
+    const line_walk w = walk_of(x1, y1, x2, y2);
+    long long i0 = 0, i1 = 0;
+    near_on_major(w, margin, i0, i1);
     if (i0 > i1) {
         return;
     }
-    // Steps whose minor coordinate is near the screen, found roughly and
-    // widened; plot's own bounds check does the rest.
-    if (dmin == 0) {
-        if (b0 < lo || b0 > b_hi) {
-            return;
-        }
-    } else {
-        double off_lo = static_cast<double>(sb > 0 ? lo - b0 : b0 - b_hi);
-        double off_hi = static_cast<double>(sb > 0 ? b_hi - b0 : b0 - lo);
-        double ratio = static_cast<double>(dmaj) / static_cast<double>(dmin);
-        double first = std::floor((off_lo - 0.5) * ratio) - 2;
-        double last = std::ceil((off_hi + 0.5) * ratio) + 2;
-        if (first > static_cast<double>(i0)) {
-            i0 = first > static_cast<double>(i1) ? i1 + 1 : static_cast<long long>(first);
-        }
-        if (last < static_cast<double>(i1)) {
-            i1 = last < static_cast<double>(i0) ? i0 - 1 : static_cast<long long>(last);
-        }
-        if (i0 > i1) {
-            return;
-        }
+    near_on_minor(w, margin, i0, i1);
+    if (i0 > i1) {
+        return;
     }
     // Minor offset at step i: floor((2 i dmin + dmaj) / (2 dmaj)).
-    long long two_maj = 2 * dmaj, two_min = 2 * dmin;
-    __int128 num = static_cast<__int128>(2) * i0 * dmin + dmaj;
+    long long two_maj = 2 * w.dmaj, two_min = 2 * w.dmin;
+    __int128 num = static_cast<__int128>(2) * i0 * w.dmin + w.dmaj;
     long long k = static_cast<long long>(num / two_maj);
     long long rem = static_cast<long long>(num % two_maj);
     for (long long i = i0; i <= i1; ++i) {
-        long long a = a0 + sa * i;
-        long long b = b0 + sb * k;
-        if (x_major) {
+        long long a = w.a0 + w.sa * i;
+        long long b = w.b0 + w.sb * k;
+        if (w.x_major) {
             plot(a, b, i);
         } else {
             plot(b, a, i);
@@ -238,6 +263,33 @@ void graphics_require_open() {
     std::exit(255);
 }
 
+namespace {
+
+// A pixel the flood fill has still to reach: not filled yet and not of the
+// border colour.
+bool fill_open(int x, int y, unsigned char edge) {
+    int i = y * W + x;
+    return !gs.visited[i] && gs.pixels[i] != edge;
+}
+
+// Pushes the start of every open run of row ny between left and right, the
+// rows above and below a filled run, for the flood fill to take up.
+void seed_row(int ny, int left, int right, unsigned char edge) {
+    if (ny < 0 || ny >= H) {
+        return;
+    }
+    bool in_run = false;
+    for (int i = left; i <= right; ++i) {
+        bool o = fill_open(i, ny, edge);
+        if (o && !in_run) {
+            gs.fill_stack.push_back(ny * W + i);
+        }
+        in_run = o;
+    }
+}
+
+} // namespace
+
 void graphics_touch() {
     ++gs.generation;
 }
@@ -249,7 +301,8 @@ void graphics_fill(int left, int top, int right, int bottom, int color) {
         return;
     }
     for (int y = t; y <= b; ++y) {
-        std::memset(gs.pixels + y * W + l, color, static_cast<size_t>(r - l + 1));
+        std::memset(gs.pixels + static_cast<std::ptrdiff_t>(y) * W + l, color,
+                    static_cast<size_t>(r) - static_cast<size_t>(l) + 1);
     }
 }
 
@@ -393,10 +446,6 @@ void floodfill(int x, int y, int border) {
         return;
     }
     std::memset(gs.visited, 0, sizeof gs.visited);
-    auto open_at = [&](int px, int py) {
-        int i = py * W + px;
-        return !gs.visited[i] && gs.pixels[i] != edge;
-    };
     std::vector<int>& stack = gs.fill_stack;
     stack.clear();
     stack.push_back(y * W + x);
@@ -404,33 +453,22 @@ void floodfill(int x, int y, int border) {
         int at = stack.back();
         stack.pop_back();
         int sy = at / W, sx = at % W;
-        if (!open_at(sx, sy)) {
+        if (!fill_open(sx, sy, edge)) {
             continue;
         }
         int left = sx, right = sx;
-        while (left > 0 && open_at(left - 1, sy)) {
+        while (left > 0 && fill_open(left - 1, sy, edge)) {
             --left;
         }
-        while (right < W - 1 && open_at(right + 1, sy)) {
+        while (right < W - 1 && fill_open(right + 1, sy, edge)) {
             ++right;
         }
         for (int i = left; i <= right; ++i) {
             gs.visited[sy * W + i] = 1;
             gs.pixels[sy * W + i] = fill;
         }
-        for (int ny = sy - 1; ny <= sy + 1; ny += 2) {
-            if (ny < 0 || ny >= H) {
-                continue;
-            }
-            bool in_run = false;
-            for (int i = left; i <= right; ++i) {
-                bool o = open_at(i, ny);
-                if (o && !in_run) {
-                    stack.push_back(ny * W + i);
-                }
-                in_run = o;
-            }
-        }
+        seed_row(sy - 1, left, right, edge);
+        seed_row(sy + 1, left, right, edge);
     }
     ++gs.generation;
 }

@@ -3,6 +3,26 @@
 // window or the in-memory headless screen) shows it from the console calls.
 #pragma once
 
+// The colours of the 16-colour palette by name.
+enum palette_colour {
+    BLACK = 0,
+    BLUE = 1,
+    GREEN = 2,
+    CYAN = 3,
+    RED = 4,
+    MAGENTA = 5,
+    BROWN = 6,
+    LIGHT_GREY = 7,
+    DARK_GREY = 8,
+    LIGHT_BLUE = 9,
+    LIGHT_GREEN = 10,
+    LIGHT_CYAN = 11,
+    LIGHT_RED = 12,
+    LIGHT_MAGENTA = 13,
+    YELLOW = 14,
+    WHITE = 15,
+};
+
 // Text settings as gettextsettings reports them.
 struct textsettingstype {
     int font;      // 0 bitmap 8x8, 2 small, 5 script, 7 triplex script

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/device.h"
 #include "platform/fontgen/fontdata.h"
@@ -216,7 +217,7 @@ void draw_stroke_char(const placement& p, long long pen, const face_in_force& fa
     const stroke_font& f = *face.font;
     const stroke_glyph& g = glyph_of(f, ch);
     const float scale = face.scale;
-    const signed char* pt = f.points + 2 * g.first;
+    const signed char* pt = f.points + static_cast<std::ptrdiff_t>(2) * g.first;
     bool down = false;
     long long px = 0, py = 0;
     for (int i = 0; i < g.count; ++i, pt += 2) {

@@ -7,23 +7,24 @@
 #include "equations/parser.h"
 #include "equations/slots.h"
 #include "platform/graphics.h"
+#include "plot/grid.h"
 #include "shell/status.h"
 
 namespace {
 
 // Half the grid square in pixels: the band and the horizontal range.
-constexpr float HALF = 180.0f;
+constexpr float half = static_cast<float>(grid_half);
 
-// A screen offset lies in the band when it is within HALF of the centre.
+// A screen offset lies in the band when it is within half of the centre.
 // NaN and infinities fail, so they never reach a conversion to int.
 bool in_band(double offset) {
-    return offset >= -HALF && offset <= HALF;
+    return offset >= -half && offset <= half;
 }
 
-// A screen coordinate truncated toward zero; only called on offsets that
-// passed the band test or on x within the grid square.
-int pixel(double offset, float centre) {
-    return static_cast<int>(offset + static_cast<double>(centre));
+// A screen coordinate: the offset from the centre in whole pixels. Only
+// called on offsets that passed the band test or on x within the grid square.
+int at_offset(double offset, float centre) {
+    return px(offset + static_cast<double>(centre));
 }
 
 } // namespace
@@ -31,8 +32,8 @@ int pixel(double offset, float centre) {
 void draw_graph(values vals, coord center, float zoom, short color) {
     const float step = 0.01f / zoom;
     quick_help("Graphing...");
-    const float end = HALF / zoom;
-    for (float x = -HALF / zoom; x < end; x = x + step) {
+    const float end = half / zoom;
+    for (float x = -half / zoom; x < end; x = x + step) {
         const double xnext = static_cast<double>(x) + static_cast<double>(step);
         const float y = -equation_value(vals, x);
         const float yy = -equation_value(vals, xnext);
@@ -41,23 +42,24 @@ void draw_graph(values vals, coord center, float zoom, short color) {
         if (in_band(yz) && in_band(yyz)) {
             setcolor(color);
             setlinestyle(0, 0, 3);
-            line(pixel(static_cast<double>(x) * zoom, center.x), pixel(yz, center.y),
-                 pixel(xnext * zoom, center.x), pixel(yyz, center.y));
+            line(at_offset(static_cast<double>(x) * zoom, center.x), at_offset(yz, center.y),
+                 at_offset(xnext * zoom, center.x), at_offset(yyz, center.y));
         }
     }
 }
 
 void draw_dots(values vals, coord center, float zoom, short color) {
     quick_help("Plotting points...");
-    const float end = HALF / zoom;
-    for (float x = -HALF / zoom; x <= end; x = x + 1.0f) {
+    const float end = half / zoom;
+    for (float x = -half / zoom; x <= end; x = x + 1.0f) {
         const float y = -equation_value(vals, x);
         const double yz = static_cast<double>(y) * zoom;
         if (in_band(yz)) {
             setcolor(color);
             setlinestyle(0, 0, 3);
             if (y == std::trunc(y)) {
-                circle(pixel(static_cast<double>(x) * zoom, center.x), pixel(yz, center.y), 1);
+                circle(at_offset(static_cast<double>(x) * zoom, center.x), at_offset(yz, center.y),
+                       1);
             }
         }
     }
@@ -78,7 +80,7 @@ void graph_all(coord mid, short zoom) {
             continue;
         }
         const values vals = get_values(eqword);
-        draw_graph(vals, mid, zoom, static_cast<short>(14 - slot));
-        draw_dots(vals, mid, zoom, 4);
+        draw_graph(vals, mid, zoom, static_cast<short>(slot_bright(slot)));
+        draw_dots(vals, mid, zoom, RED);
     }
 }

@@ -1,7 +1,8 @@
 // Plotting equations on the grid: curves and their whole-number points.
 #pragma once
 
-#include "shell/records.h"
+#include "equations/coefficients.h"
+#include "platform/geometry.h"
 
 void draw_graph(values vals, coord center, float zoom, short color);
 void draw_dots(values vals, coord center, float zoom, short color);

@@ -1,5 +1,5 @@
-// The coordinate grid: light grey lines every zoom pixels over a 360 x 360
-// square, white axes through its middle, script axis letters and numbers.
+// The coordinate grid: light grey lines every zoom pixels over a square of
+// side 2 * grid_half, white axes through its middle, script axis letters and numbers.
 #include "plot/grid.h"
 
 #include <cstdio>
@@ -9,8 +9,11 @@
 
 namespace {
 
-// Decimal text of v (-180 to 180) into a 5-character buffer.
-void number_text(int v, char (&num_str)[5]) {
+constexpr float half = static_cast<float>(grid_half);
+
+// The label of axis number v (-grid_half to grid_half) into a 5-character
+// buffer.
+void axis_label(int v, char (&num_str)[5]) {
     std::snprintf(num_str, sizeof num_str, "%d", v);
 }
 
@@ -18,32 +21,32 @@ void number_text(int v, char (&num_str)[5]) {
 
 coord draw_grid(coord center, float zoom) {
     setlinestyle(0, 0, 1);
-    box square{{center.x - 180.0f, center.y - 180.0f}, {center.x + 180.0f, center.y + 180.0f}};
-    int height = int(square.bot.y - square.top.y);
-    int width = int(square.bot.x - square.top.x);
+    box square{{center.x - half, center.y - half}, {center.x + half, center.y + half}};
+    int height = px(square.bot.y - square.top.y);
+    int width = px(square.bot.x - square.top.x);
 
-    setcolor(7);
+    setcolor(LIGHT_GREY);
     int hor = 0;
     for (; float(hor) * zoom <= float(height); ++hor) {
         float y = square.top.y + float(hor) * zoom;
-        line(int(square.top.x), int(y), int(square.bot.x), int(y));
+        line(px(square.top.x), px(y), px(square.bot.x), px(y));
     }
     int ver = 0;
     for (; float(ver) * zoom <= float(width); ++ver) {
         float x = square.top.x + float(ver) * zoom;
-        line(int(x), int(square.top.y), int(x), int(square.bot.y));
+        line(px(x), px(square.top.y), px(x), px(square.bot.y));
     }
 
-    // The axes go through the middle lines; for a divisor of 180 that is
-    // the centre itself.
+    // The axes go through the middle lines; for a divisor of grid_half that
+    // is the centre itself.
     coord axis{square.top.x + float(hor / 2) * zoom, square.top.y + float(ver / 2) * zoom};
-    setcolor(15);
-    line(int(axis.x), int(square.top.y), int(axis.x), int(square.bot.y));
-    line(int(square.top.x), int(axis.y), int(square.bot.x), int(axis.y));
+    setcolor(WHITE);
+    line(px(axis.x), px(square.top.y), px(axis.x), px(square.bot.y));
+    line(px(square.top.x), px(axis.y), px(square.bot.x), px(axis.y));
 
     settextstyle(5, 0, 2);
-    outtextxy(int(axis.x - 3.0f), int(square.top.y - 35.0f), "y");
-    outtextxy(int(square.top.x - 15.0f), int(axis.y - 20.0f), "x");
+    outtextxy(px(axis.x - 3.0f), px(square.top.y - 35.0f), "y");
+    outtextxy(px(square.top.x - 15.0f), px(axis.y - 20.0f), "x");
 
     number_grid(axis, short(zoom));
     return axis;
@@ -54,31 +57,32 @@ void number_grid(coord center, short zoom) {
         return;
     }
     settextstyle(2, 0, zoom < 20 ? 1 : 2);
-    int n = 180 / zoom;
+    int n = grid_half / zoom;
     char num_str[5];
 
     // Along the x axis, each number 2 pixels right of its grid line and
     // hanging below the axis; the last one (n) is left out.
-    float x = center.x - 180.0f + 2.0f;
+    float x = center.x - half + 2.0f;
     for (int v = -n; v < n; ++v) {
-        setcolor(10);
-        number_text(v, num_str);
-        outtextxy(int(x), int(center.y), num_str);
+        setcolor(LIGHT_GREEN);
+        axis_label(v, num_str);
+        outtextxy(px(x), px(center.y), num_str);
         x += float(zoom);
     }
     // Down the y axis, each number right of the axis with its top on the
     // grid line; the last one (-n) is left out.
-    float y = center.y - 180.0f;
+    float y = center.y - half;
     for (int v = n; v > -n; --v) {
-        setcolor(10);
-        number_text(v, num_str);
-        outtextxy(int(center.x + 2.0f), int(y), num_str);
+        setcolor(LIGHT_GREEN);
+        axis_label(v, num_str);
+        outtextxy(px(center.x + 2.0f), px(y), num_str);
         y += float(zoom);
     }
 }
 
 void clear_graph(coord mid) {
     quick_help("Clearing Graph...");
-    setfillstyle(1, 0);
-    bar(int(mid.x - 185.0f), int(mid.y - 185.0f), int(mid.x + 185.0f), int(mid.y + 185.0f));
+    constexpr float reach = static_cast<float>(grid_half + plot_margin);
+    setfillstyle(1, BLACK);
+    bar(px(mid.x - reach), px(mid.y - reach), px(mid.x + reach), px(mid.y + reach));
 }

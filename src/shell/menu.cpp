@@ -11,16 +11,21 @@
 #include "equations/panel.h"
 #include "help/help.h"
 #include "platform/console.h"
+#include "platform/exit.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
-#include "shell/shell.h"
 #include "shell/status.h"
 
 namespace {
 
 constexpr coord menu_origin{10.0f, 250.0f};
 constexpr coord rebuild_request{-1.0f, -1.0f};
+// The panel's red, which the highlight is painted out in.
+constexpr int menu_colour = RED;
+// Half the blink cycle, in hundredths of a second.
+constexpr int blink_speed = 20;
 
 // Time of day in hundredths of a second within the current minute.
 int now_hundredths() {
@@ -30,24 +35,73 @@ int now_hundredths() {
 }
 
 // Cell (col, row) of the menu whose cell (0, 0) starts at `top`, in units of
-// the menu font's W and H.
-box menu_cell(coord top, float w, float h, int col, int row) {
-    return box{{top.x + 12.0f * w * float(col), float(top.y + 1.7 * h * row)},
-               {top.x + 12.0f * w * float(col + 1), float(top.y + 1.7 * h * (row + 1))}};
+// the menu font's W and H, drawn `inset` pixels inside its edges.
+box menu_cell(coord top, float w, float h, int col, int row, float inset = 0.0f) {
+    return box{
+        {top.x + 12.0f * w * float(col) + inset, float(top.y + 1.7 * h * row + inset)},
+        {top.x + 12.0f * w * float(col + 1) - inset, float(top.y + 1.7 * h * (row + 1) - inset)}};
 }
 
 // The highlight: the cell shrunk by 2 pixels on each side, and the one inside
 // it, a frame 2 pixels thick.
 box highlight_of(coord top, float w, float h, int col, int row) {
-    return box{
-        {top.x + 12.0f * w * float(col) + 2.0f, float(top.y + 1.7 * h * row + 2.0)},
-        {top.x + 12.0f * w * float(col + 1) - 2.0f, float(top.y + 1.7 * h * (row + 1) - 2.0)}};
+    return menu_cell(top, w, h, col, row, 2.0f);
 }
 
 void draw_highlight(box cell, int color) {
     setcolor(color);
-    rectangle(int(cell.top.x), int(cell.top.y), int(cell.bot.x), int(cell.bot.y));
-    rectangle(int(cell.top.x) + 1, int(cell.top.y) + 1, int(cell.bot.x) - 1, int(cell.bot.y) - 1);
+    rectangle(px(cell.top.x), px(cell.top.y), px(cell.bot.x), px(cell.bot.y));
+    rectangle(px(cell.top.x) + 1, px(cell.top.y) + 1, px(cell.bot.x) - 1, px(cell.bot.y) - 1);
+}
+
+// The selected cell, kept for the whole run.
+struct menu_place {
+    int row;
+    int col;
+};
+
+menu_place& selected_cell() {
+    static menu_place place{0, 0};
+    return place;
+}
+
+// Moves the selection for an arrow key; returns false when the key would
+// take it off the table. Any other extended key counts as a move that stays
+// put.
+bool move_selection(menu_place& at, int scan) {
+    bool off_table = false;
+    if (scan == SCAN_UP) {
+        off_table = at.row == 0;
+        at.row = off_table ? 0 : at.row - 1;
+    } else if (scan == SCAN_DOWN) {
+        off_table = at.row == 2;
+        at.row = off_table ? 2 : at.row + 1;
+    } else if (scan == SCAN_RIGHT) {
+        off_table = at.col == 1;
+        at.col = off_table ? 1 : at.col + 1;
+    } else if (scan == SCAN_LEFT) {
+        off_table = at.col == 0;
+        at.col = off_table ? 0 : at.col - 1;
+    }
+    return !off_table;
+}
+
+// One step of the blink: hidden for the first tenth of a cycle, then shown
+// in blue until the cycle of 2 * blink_speed hundredths ends and a new one
+// starts at time1.
+void blink_step(box cell, int& time1) {
+    const int time2 = now_hundredths();
+    int d = std::abs(time1 - time2);
+    if (d > blink_speed / 2) {
+        if (d > 2 * blink_speed) {
+            time1 = now_hundredths();
+        }
+        draw_highlight(cell, BLUE);
+    }
+    d = std::abs(time1 - time2);
+    if (d < blink_speed / 2) {
+        draw_highlight(cell, menu_colour);
+    }
 }
 
 void beep() {
@@ -70,8 +124,8 @@ void options(short zoom, coord mid) {
         if (position.x < 0.0f) {
             return;
         }
-        int row = int(position.x);
-        int col = int(position.y);
+        int row = static_cast<int>(position.x);
+        int col = static_cast<int>(position.y);
         const char* label = opt[col][row];
 
         if (std::strcmp(label, "New Graph") == 0) {
@@ -98,37 +152,36 @@ void options(short zoom, coord mid) {
 
 box draw_options(menu_table& opt) {
     setlinestyle(0, 0, 1);
-    setfillstyle(1, 4);
-    setcolor(15);
+    setfillstyle(1, menu_colour);
+    setcolor(WHITE);
 
     float w = float(textwidth("X"));
     float h = float(textheight("X"));
     box frame{menu_origin, {menu_origin.x + 24.0f * w, float(menu_origin.y + 5.1 * h)}};
 
-    bar(int(frame.top.x), int(frame.top.y), int(frame.bot.x), int(frame.bot.y));
-    setcolor(8);
-    rectangle(int(frame.top.x) + 1, int(frame.top.y) + 1, int(frame.bot.x) + 1,
-              int(frame.bot.y) + 1);
-    setcolor(15);
-    rectangle(int(frame.top.x), int(frame.top.y), int(frame.bot.x), int(frame.bot.y));
+    bar(px(frame.top.x), px(frame.top.y), px(frame.bot.x), px(frame.bot.y));
+    setcolor(DARK_GREY);
+    rectangle(px(frame.top.x) + 1, px(frame.top.y) + 1, px(frame.bot.x) + 1, px(frame.bot.y) + 1);
+    setcolor(WHITE);
+    rectangle(px(frame.top.x), px(frame.top.y), px(frame.bot.x), px(frame.bot.y));
 
     for (int col = 0; col < 2; ++col) {
         for (int row = 0; row < 3; ++row) {
             box cell = menu_cell(menu_origin, w, h, col, row);
-            setcolor(14);
-            rectangle(int(cell.top.x), int(cell.top.y), int(cell.bot.x), int(cell.bot.y));
+            setcolor(YELLOW);
+            rectangle(px(cell.top.x), px(cell.top.y), px(cell.bot.x), px(cell.bot.y));
 
             // Centred in the cell, its top on the cell's top edge; a black
             // and a brown copy under the yellow face make it look raised.
             const char* label = opt[col][row];
-            int cell_width = int(cell.bot.x - cell.top.x);
-            int x0 = int(cell.top.x + float(cell_width / 2 - textwidth(label) / 2));
-            int y0 = int(cell.top.y);
-            setcolor(0);
+            int cell_width = px(cell.bot.x - cell.top.x);
+            int x0 = px(cell.top.x + float(cell_width / 2 - textwidth(label) / 2));
+            int y0 = px(cell.top.y);
+            setcolor(BLACK);
             outtextxy(x0 + 2, y0 + 2, label);
-            setcolor(6);
+            setcolor(BROWN);
             outtextxy(x0 + 1, y0 + 1, label);
-            setcolor(14);
+            setcolor(YELLOW);
             outtextxy(x0, y0, label);
         }
     }
@@ -136,77 +189,46 @@ box draw_options(menu_table& opt) {
 }
 
 coord options_select(box cell00, menu_table& opt) {
-    // The selected cell, kept for the whole run.
-    static int row = 0;
-    static int col = 0;
-
-    const int bgcolor = 4;
-    const int blinkspd = 20;
-
-    options_quick_help(opt[col][row]);
+    menu_place& at = selected_cell();
+    options_quick_help(opt[at.col][at.row]);
     setlinestyle(0, 0, 1);
-    float w = float(textwidth("X"));
-    float h = float(textheight("X"));
-    box cell = highlight_of(cell00.top, w, h, col, row);
+    const float w = float(textwidth("X"));
+    const float h = float(textheight("X"));
+    box cell = highlight_of(cell00.top, w, h, at.col, at.row);
     int time1 = now_hundredths();
 
     for (;;) {
         if (kbhit()) {
-            int key = getch();
-            if (key == 27) {
+            const int key = getch();
+            if (key == KEY_ESC) {
                 exit_all();
             }
-            if (key == 13) {
-                return coord{float(row), float(col)};
+            if (key == KEY_ENTER) {
+                return coord{float(at.row), float(at.col)};
             }
-            if (key == 0) {
-                int scan = getch();
-                if (scan == 63) {
+            if (key == KEY_EXTENDED) {
+                const int scan = getch();
+                if (scan == SCAN_F5) {
                     return rebuild_request;
                 }
-                if (scan == 59) {
+                if (scan == SCAN_F1) {
                     help_procedure();
                     return rebuild_request;
                 }
-                bool off_table = false;
-                if (scan == 72) {
-                    off_table = row == 0;
-                    row = off_table ? 0 : row - 1;
-                } else if (scan == 80) {
-                    off_table = row == 2;
-                    row = off_table ? 2 : row + 1;
-                } else if (scan == 77) {
-                    off_table = col == 1;
-                    col = off_table ? 1 : col + 1;
-                } else if (scan == 75) {
-                    off_table = col == 0;
-                    col = off_table ? 0 : col - 1;
-                }
-                // Any other extended key counts as a move that stays put.
-                if (!off_table) {
+                if (move_selection(at, scan)) {
                     beep();
-                    draw_highlight(cell, bgcolor);
-                    cell = highlight_of(cell00.top, w, h, col, row);
-                    options_quick_help(opt[col][row]);
+                    draw_highlight(cell, menu_colour);
+                    cell = highlight_of(cell00.top, w, h, at.col, at.row);
+                    options_quick_help(opt[at.col][at.row]);
                 }
             }
         }
-
-        // Blink: hidden for the first tenth of a cycle, then shown in blue
-        // until the cycle of 2 * blinkspd hundredths ends.
-        int time2 = now_hundredths();
-        int d = std::abs(time1 - time2);
-        if (d > blinkspd / 2) {
-            if (d > 2 * blinkspd) {
-                time1 = now_hundredths();
-            }
-            draw_highlight(cell, 1);
-        }
-        d = std::abs(time1 - time2);
-        if (d < blinkspd / 2) {
-            draw_highlight(cell, bgcolor);
-        }
+        blink_step(cell, time1);
     }
+}
+
+void options_reset() {
+    selected_cell() = menu_place{0, 0};
 }
 
 void options_quick_help(const char* label) {

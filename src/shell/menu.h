@@ -1,7 +1,7 @@
 // The main menu: a 2 x 3 table of commands and its selection loop.
 #pragma once
 
-#include "shell/records.h"
+#include "platform/geometry.h"
 
 // The menu table, indexed by column, then row.
 using menu_table = const char* const[2][3];
@@ -19,6 +19,9 @@ box draw_options(menu_table& opt);
 // Enter as (row, col); a rebuild request (F5, or the end of the help) comes
 // back as a position with negative coordinates. Esc ends the program.
 coord options_select(box cell00, menu_table& opt);
+
+// Puts the selection back on the first cell (New Graph), where a run starts.
+void options_reset();
 
 // Shows the hint of a menu label on the status line; the text style stays
 // as it was.

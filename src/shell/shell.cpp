@@ -1,14 +1,12 @@
-// Program entry, the main screen build and the normal way out.
+// Program entry and the main screen build.
 #include "shell/shell.h"
 
-#include <cstdlib>
-
 #include "equations/panel.h"
+#include "platform/geometry.h"
 #include "platform/graphics.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
 #include "shell/menu.h"
-#include "shell/records.h"
 #include "shell/status.h"
 
 namespace {
@@ -17,13 +15,13 @@ namespace {
 void draw_f1_hint() {
     settextstyle(0, 0, 0);
     moveto(500, 0);
-    setcolor(7);
+    setcolor(LIGHT_GREY);
     outtext("Press ");
-    setcolor(15);
+    setcolor(WHITE);
     outtext("F1 ");
-    setcolor(7);
+    setcolor(LIGHT_GREY);
     outtext("for ");
-    setcolor(15);
+    setcolor(WHITE);
     outtext("HELP");
 }
 
@@ -38,7 +36,7 @@ int curvana_main() {
 
 void build_main_screen(coord mid, float zoom) {
     cleardevice();
-    setbkcolor(0);
+    setbkcolor(BLACK);
     draw_grid(mid, zoom);
     drawYs();
     about();
@@ -58,9 +56,4 @@ void start() {
         build_main_screen(mid, zoom);
         options(static_cast<short>(zoom), mid);
     }
-}
-
-void exit_all() {
-    closegraph();
-    std::exit(0);
 }

@@ -1,7 +1,8 @@
-// Program entry, the screen build and the normal way out.
+// Program entry and the screen build; the way out is exit_all
+// (platform/exit.h).
 #pragma once
 
-#include "shell/records.h"
+#include "platform/geometry.h"
 
 // The program's main path: opens the graphics mode and runs start().
 int curvana_main();
@@ -11,5 +12,3 @@ void build_main_screen(coord mid, float zoom);
 // Builds the main screen and runs the menu loop; rebuilds on request.
 // Returns only when the program ends.
 [[noreturn]] void start();
-// Closes the graphics mode and ends the process with status 0.
-[[noreturn]] void exit_all();

@@ -2,8 +2,8 @@
 // screen) and the about banner under it.
 #include "shell/status.h"
 
+#include "platform/geometry.h"
 #include "platform/graphics.h"
-#include "shell/records.h"
 
 namespace {
 
@@ -19,26 +19,34 @@ constexpr const char* warranty_text = "Curvana comes with absolutely no warranty
 constexpr const char* credits_text =
     "Curvana, written by the Curvana developers, curvana@example.org, 2026-12-22";
 
+// The message shown last, empty at program start; only needed to erase it.
+char (&last_message())[kept_chars + 1] {
+    static char lststr[kept_chars + 1] = "";
+    return lststr;
+}
+
 } // namespace
+
+void quick_help_forget() {
+    last_message()[0] = '\0';
+}
 
 void quick_help_draw() {
     setlinestyle(0, 0, 1);
-    setfillstyle(1, 7);
-    bar(int(status_bar.top.x), int(status_bar.top.y), int(status_bar.bot.x), int(status_bar.bot.y));
+    setfillstyle(1, LIGHT_GREY);
+    bar(px(status_bar.top.x), px(status_bar.top.y), px(status_bar.bot.x), px(status_bar.bot.y));
     // Dark outline one pixel down and right, white one pixel up and left
     // (drawn last, so it wins where they cross): the bar looks raised.
-    setcolor(8);
-    rectangle(int(status_bar.top.x) + 1, int(status_bar.top.y) + 1, int(status_bar.bot.x) + 1,
-              int(status_bar.bot.y) + 1);
-    setcolor(15);
-    rectangle(int(status_bar.top.x) - 1, int(status_bar.top.y) - 1, int(status_bar.bot.x) - 1,
-              int(status_bar.bot.y) - 1);
+    setcolor(DARK_GREY);
+    rectangle(px(status_bar.top.x) + 1, px(status_bar.top.y) + 1, px(status_bar.bot.x) + 1,
+              px(status_bar.bot.y) + 1);
+    setcolor(WHITE);
+    rectangle(px(status_bar.top.x) - 1, px(status_bar.top.y) - 1, px(status_bar.bot.x) - 1,
+              px(status_bar.bot.y) - 1);
 }
 
 void quick_help(const char* string) {
-    // The message shown last, empty at program start; only needed to erase it.
-    static char lststr[kept_chars + 1] = "";
-
+    char(&lststr)[kept_chars + 1] = last_message();
     int color = getcolor();
     textsettingstype saved;
     gettextsettings(&saved);
@@ -46,11 +54,11 @@ void quick_help(const char* string) {
     settextstyle(0, 0, 1);
     // Repainting the old glyphs in the bar colour erases exactly the old text.
     if (lststr[0] != '\0') {
-        setcolor(7);
-        outtextxy(int(message_at.x), int(message_at.y), lststr);
+        setcolor(LIGHT_GREY);
+        outtextxy(px(message_at.x), px(message_at.y), lststr);
     }
-    setcolor(0);
-    outtextxy(int(message_at.x), int(message_at.y), string);
+    setcolor(BLACK);
+    outtextxy(px(message_at.x), px(message_at.y), string);
 
     int n = 0;
     while (n < kept_chars && string[n] != '\0') {
@@ -64,7 +72,7 @@ void quick_help(const char* string) {
 }
 
 void about() {
-    setcolor(8);
+    setcolor(DARK_GREY);
     settextstyle(2, 0, 4);
     int h = textheight("X");
     outtextxy(320 - textwidth(warranty_text) / 2, 470 - 2 * h, warranty_text);

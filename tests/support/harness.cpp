@@ -6,14 +6,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "dialogs/zoom.h"
+#include "equations/panel.h"
+#include "equations/slots.h"
 #include "platform/device.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/screen_png.h"
+#include "shell/menu.h"
+#include "shell/status.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +45,18 @@ void open_screen() {
     headless_reset();
     int driver = 9, mode = 2;
     initgraph(&driver, &mode, "");
+}
+
+void reset_program_state() {
+    headless_throw_at_end(false);
+    open_screen();
+    quick_help_forget();
+    options_reset();
+    select_equations_reset();
+    zoom_number_forget();
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        std::memset(equations(k), 0, SLOT_SIZE);
+    }
 }
 
 picture shown_screen() {

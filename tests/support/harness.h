@@ -25,6 +25,11 @@ struct tone {
 // drawing state (colour 15, solid thin lines, solid fill in colour 15, font 0
 // size 1, pen at 0,0), no key script, tones cleared.
 void open_screen();
+// Puts the program back as a fresh run has it, so a test sees nothing of the
+// ones before it: the headless device reset and the screen opened afresh, no
+// status message or zoom label remembered, the menu on its first cell, the
+// chooser on slot 0, every slot empty. The test runner calls it before every test.
+void reset_program_state();
 // The current screen as shown.
 picture shown_screen();
 // Loads a key script into the headless device; a bad script fails the
