@@ -68,7 +68,7 @@ std::vector<unsigned char> convert_psf(const std::string& d) {
             glyph_of[v] = g;
         }
     }
-    std::vector<unsigned char> out(256 * 8, 0);
+    std::vector<unsigned char> out(size_t{256} * 8, 0);
     for (int b = 0; b < 256; ++b) {
         bool printable = (b >= 32 && b < 127) || b >= 160;
         if (printable && glyph_of[b] >= 0) {
@@ -92,7 +92,7 @@ glyph parse_glyph(const std::string& data, int count) {
     g.left = data[0] - 'R';
     g.right = data[1] - 'R';
     for (int k = 1; k < count; ++k) {
-        char a = data[2 * k], b = data[2 * k + 1];
+        char a = data[size_t{2} * k], b = data[size_t{2} * k + 1];
         bool pen_up = a == ' ' && b == 'R';
         g.points.push_back(pen_up ? FONT_PEN_UP : a - 'R');
         g.points.push_back(pen_up ? FONT_PEN_UP : b - 'R');
@@ -402,7 +402,7 @@ struct face {
 void place_glyph(const std::string& d, const pcf_bitmaps& b, int g, const pcf_metric& m, face& f,
                  int slot) {
     int w = m.right - m.left;
-    size_t stride = static_cast<size_t>(((w + 7) / 8 + b.pad - 1) / b.pad * b.pad);
+    size_t stride = static_cast<size_t>(((w + 7) / 8 + b.pad - 1) / b.pad) * b.pad;
     for (int r = 0; r < m.ascent + m.descent; ++r) {
         int y = f.ascent - m.ascent + r;
         if (y < 0 || y >= f.height) {
@@ -417,7 +417,7 @@ void place_glyph(const std::string& d, const pcf_bitmaps& b, int g, const pcf_me
             bool ink = b.bit_msb ? (byte & (0x80 >> (x % 8))) : (byte & (1 << (x % 8)));
             int col = m.left + x;
             if (ink && col >= 0 && col < f.width) {
-                f.rows[static_cast<size_t>(slot * f.height + y)] |= 0x8000u >> col;
+                f.rows[static_cast<size_t>(slot) * f.height + y] |= 0x8000u >> col;
             }
         }
     }
@@ -441,7 +441,7 @@ face convert_pcf(const char* path) {
     if (f.width < 1 || f.width > 16 || f.height < 1) {
         fail(std::string("PCF face is not a fixed face of at most 16 pixels: ") + path);
     }
-    f.rows.assign(static_cast<size_t>(glyph_count * f.height), 0);
+    f.rows.assign(static_cast<size_t>(glyph_count) * f.height, 0);
     for (int slot = 0; slot < glyph_count; ++slot) {
         int g = glyph_of[static_cast<size_t>(slot)];
         if (g >= 0 && g < static_cast<int>(metrics.size()) &&
