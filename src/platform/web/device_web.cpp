@@ -236,8 +236,9 @@ int getch() {
 }
 
 void delay(unsigned milliseconds) {
-    present();
+    // Bringing the canvas up to date is part of the wait.
     double start = web_now_ms();
+    present();
     double end = start + milliseconds;
     for (double now = start; now < end; now = web_now_ms()) {
         web_sleep(end - now);
@@ -259,11 +260,11 @@ void gettime(struct time* t) {
 
 void sound(unsigned frequency) {
     nosound();
+    web_tone_start(static_cast<int>(frequency > 20000 ? 20000 : frequency));
     web.tone_on = true;
     web.tone_start = web_now_ms();
     web.delay_asked = 0;
     web.delay_passed = 0;
-    web_tone_start(static_cast<int>(frequency > 20000 ? 20000 : frequency));
 }
 
 void nosound() {

@@ -1,0 +1,296 @@
+// The program as a web page, in a headless Chromium, served from a plain
+// static server on 127.0.0.1 and driven with real key events: the whole
+// journey of the window test, with the canvas's own pixels equal to the
+// replay tool's picture at every stop (apart from what blinks), F5 kept
+// from the browser, the same tones as the replay tool, the end line after
+// Esc and a new run on the next key. The graphics error shows in the page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/keys.h"
+#include "support/browser.h"
+#include "support/harness.h"
+#include "support/journey.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr size_t screen_size = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
+const std::string web_dir = CURVANA_WEB_DIR;
+const std::string end_line = "Curvana has ended. Press a key or click to start it again.";
+
+// A key as the browser is told to press it.
+struct browser_key {
+    std::string key, code;
+    int key_code;
+    std::string text;
+    int modifiers = 0;
+};
+
+// The keys of the replay tool's names, as KeyboardEvent key and code.
+browser_key named_key(const std::string& name) {
+    static const std::vector<std::pair<std::string, browser_key>> named = {
+        {"Enter", {"Enter", "Enter", 13, "\r"}},
+        {"Esc", {"Escape", "Escape", 27, ""}},
+        {"Bksp", {"Backspace", "Backspace", 8, ""}},
+        {"Tab", {"Tab", "Tab", 9, ""}},
+        {"Up", {"ArrowUp", "ArrowUp", 38, ""}},
+        {"Down", {"ArrowDown", "ArrowDown", 40, ""}},
+        {"Left", {"ArrowLeft", "ArrowLeft", 37, ""}},
+        {"Right", {"ArrowRight", "ArrowRight", 39, ""}},
+    };
+    for (const auto& [n, k] : named) {
+        if (n == name) {
+            return k;
+        }
+    }
+    if (name.size() >= 2 && name[0] == 'F') {
+        int f = std::atoi(name.c_str() + 1);
+        return {name, name, 111 + f, ""};
+    }
+    ADD_FAILURE() << "no browser key for <" << name << ">";
+    return {};
+}
+
+browser_key char_key(char c) {
+    std::string s(1, c);
+    if (c >= '0' && c <= '9') {
+        return {s, "Digit" + s, c, s};
+    }
+    if (c >= 'a' && c <= 'z') {
+        return {s, std::string("Key") + static_cast<char>(c - 'a' + 'A'), c - 'a' + 'A', s};
+    }
+    switch (c) {
+    case '-':
+        return {s, "Minus", 189, s};
+    case '+':
+        return {s, "Equal", 187, s, 8};
+    case '.':
+        return {s, "Period", 190, s};
+    default:
+        ADD_FAILURE() << "no browser key for '" << c << "'";
+        return {};
+    }
+}
+
+// The keys of a replay script: characters and <Name>s.
+std::vector<browser_key> keys_of(const std::string& script) {
+    std::vector<browser_key> keys;
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (script[i] != '<') {
+            keys.push_back(char_key(script[i]));
+            continue;
+        }
+        size_t end = script.find('>', i);
+        keys.push_back(named_key(script.substr(i + 1, end - i - 1)));
+        i = end;
+    }
+    return keys;
+}
+
+// The canvas's pixels, unscaled, as colour numbers (-1 for a colour not in
+// the palette).
+std::vector<int> canvas_colours(browser& b) {
+    std::string palette;
+    for (int c = 0; c < 16; ++c) {
+        palette += "[" + std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
+    }
+    std::string expression =
+        "(() => { const pal = new Map([" + palette +
+        "]); const d = document.getElementById('screen').getContext('2d')"
+        ".getImageData(0, 0, 640, 480).data; const out = new Uint8Array(640 * 480);"
+        "for (let i = 0; i < out.length; i++) {"
+        "  const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
+        "  out[i] = c === undefined ? 63 : 65 + c; }"
+        "return new TextDecoder().decode(out); })()";
+    bool ok = false;
+    std::string s = evaluate(b, expression, ok);
+    std::vector<int> colours;
+    for (char ch : s) {
+        colours.push_back(ch == '?' ? -1 : ch - 65);
+    }
+    return colours;
+}
+
+std::string value_of(browser& b, const std::string& expression) {
+    bool ok = false;
+    std::string v = evaluate(b, expression, ok);
+    return ok ? v : "(no answer)";
+}
+
+// Waits up to a minute for the page's run to reach a state.
+bool wait_for_state(browser& b, const std::string& state) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (value_of(b, "window.curvana ? curvana.state : ''") == state) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// Waits until the canvas shows the picture, two reads in a row; returns the
+// differences left at the end.
+size_t settle_on(browser& b, const picture& expected, const std::vector<blink_pixel>& blink,
+                 std::vector<int>& shown) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    size_t diff = screen_size;
+    int agreeing = 0;
+    while (agreeing < 2 && std::chrono::steady_clock::now() < deadline) {
+        shown = canvas_colours(b);
+        diff = differences(shown, expected, blink);
+        agreeing = diff == 0 ? agreeing + 1 : 0;
+        if (diff != 0) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    return diff;
+}
+
+std::string tone_lines(const std::vector<tone>& tones) {
+    std::string s;
+    for (const tone& t : tones) {
+        s += std::to_string(t.hz) + " " + std::to_string(t.ms) + "\n";
+    }
+    return s;
+}
+
+void press_all(browser& b, const std::string& script) {
+    for (const browser_key& k : keys_of(script)) {
+        EXPECT_TRUE(press_key(b, k.key, k.code, k.key_code, k.text, k.modifiers)) << k.key;
+    }
+}
+
+// A served page in a fresh browser, for one test.
+class WebPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (chromium_path().empty() || !on_path("node")) {
+            GTEST_SKIP() << "chromium or node is not installed";
+        }
+        if (!fs::exists(web_dir + "/index.html")) {
+            GTEST_SKIP() << "the web page was not built (emscripten missing)";
+        }
+        dir = make_temp_dir();
+        server = start_web_server(web_dir, dir);
+        ASSERT_FALSE(server.url.empty()) << read_whole_file(dir + "/server.err");
+        chrome = start_browser(dir);
+        ASSERT_GT(chrome.pid, 0);
+        ASSERT_TRUE(open_page(chrome)) << read_whole_file(dir + "/chromium.log");
+    }
+    void TearDown() override {
+        stop_browser(chrome);
+        stop_web_server(server);
+        if (!dir.empty() && !keep) {
+            fs::remove_all(dir);
+        }
+    }
+    // Keeps both pictures of a failed stop beside the browser's log.
+    void keep_pictures(const std::vector<int>& shown, const picture& expected, size_t i) {
+        picture p(shown.begin(), shown.end());
+        save_png(p, dir + "/page-" + std::to_string(i) + ".png");
+        save_png(expected, dir + "/replay-" + std::to_string(i) + ".png");
+        ADD_FAILURE() << "pictures kept in " << dir;
+        keep = true;
+    }
+
+    std::string dir;
+    web_server server;
+    browser chrome;
+    bool keep = false;
+};
+
+TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
+    std::vector<picture> expected;
+    std::vector<std::vector<blink_pixel>> blinks;
+    std::string script;
+    for (const auto& s : journey) {
+        script += s.script;
+        replay_run replay = run_replay(script);
+        ASSERT_EQ(replay.status, 100) << s.what << ": " << replay.err;
+        expected.push_back(replay.screen);
+        blinks.push_back(blinking(s));
+    }
+    replay_run ending = run_replay(script + "<Esc>");
+    ASSERT_EQ(ending.status, 0) << ending.err;
+
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"))
+        << value_of(chrome, "curvana.output.join('\\n')");
+    std::string loaded = value_of(chrome, "curvana.loadedAt");
+    const char* picture_path = std::getenv("CURVANA_WEB_PICTURE");
+
+    for (size_t i = 0; i < journey.size(); ++i) {
+        press_all(chrome, journey[i].script);
+        std::vector<int> shown;
+        size_t diff = settle_on(chrome, expected[i], blinks[i], shown);
+        EXPECT_EQ(diff, 0u) << "at " << journey[i].what;
+        if (diff != 0) {
+            keep_pictures(shown, expected[i], i);
+            return;
+        }
+        if (picture_path && std::string(journey[i].what) == "the menu after applying the zoom") {
+            write_whole_file(picture_path, screenshot_png(chrome, 760, 560));
+        }
+    }
+    // F5 rebuilt the program's screen and left the page where it was.
+    EXPECT_EQ(value_of(chrome, "curvana.loadedAt"), loaded);
+    EXPECT_EQ(value_of(chrome, "performance.getEntriesByType('navigation').length"), "1");
+
+    press_all(chrome, "<Esc>");
+    ASSERT_TRUE(wait_for_state(chrome, "ended"));
+    EXPECT_EQ(value_of(chrome, "curvana.status"), "0");
+    std::vector<int> shown;
+    EXPECT_EQ(settle_on(chrome, ending.screen, blinks.back(), shown), 0u) << "at the end";
+    EXPECT_EQ(value_of(chrome, "document.getElementById('ended').hidden"), "false");
+    EXPECT_EQ(value_of(chrome, "document.getElementById('ended').textContent"), end_line);
+    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
+              tone_lines(ending.tones));
+
+    // A key starts a new run, from the start screen.
+    press_all(chrome, "<Enter>");
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    EXPECT_EQ(settle_on(chrome, expected.front(), blinks.front(), shown), 0u) << "after the end";
+    EXPECT_EQ(value_of(chrome, "document.getElementById('ended').hidden"), "true");
+}
+
+// A page that cannot draw: no 2D canvas, or no WebAssembly at all.
+struct failing_page {
+    const char* what;
+    const char* before_page; // run before the page's scripts
+    const char* status;      // the run's exit status, as the page keeps it
+};
+
+TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
+    const failing_page cases[] = {
+        {"no canvas", "HTMLCanvasElement.prototype.getContext = function () { return null; };",
+         "255"},
+        {"no WebAssembly", "delete window.WebAssembly;", "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(open_page(chrome));
+        ASSERT_TRUE(add_script_before_page(chrome, c.before_page));
+        ASSERT_TRUE(navigate(chrome, server.url));
+        ASSERT_TRUE(wait_for_state(chrome, "failed"))
+            << value_of(chrome, "curvana.state + ': ' + curvana.output.join('\\n')");
+        EXPECT_EQ(value_of(chrome, "curvana.status"), c.status);
+        std::string shown = value_of(chrome, "document.getElementById('failure').textContent");
+        EXPECT_EQ(shown.rfind("Graphics error: Graphics not initialized (use 'initgraph')", 0), 0u)
+            << shown;
+        EXPECT_EQ(value_of(chrome, "document.getElementById('screen').hidden"), "true");
+    }
+}
+
+} // namespace
