@@ -22,6 +22,10 @@ xvfb
 xauth
 xdotool
 x11-apps
+emscripten
+binaryen
+nodejs
+chromium
 "
 
 missing=""

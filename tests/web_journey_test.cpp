@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,7 +242,7 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
             return;
         }
         if (picture_path && std::string(journey[i].what) == "the menu after applying the zoom") {
-            write_whole_file(picture_path, screenshot_png(chrome, 760, 560));
+            write_whole_file(picture_path, screenshot_png(chrome, 800, 560));
         }
     }
     // F5 rebuilt the program's screen and left the page where it was.
@@ -263,6 +264,64 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     EXPECT_EQ(settle_on(chrome, expected.front(), blinks.front(), shown), 0u) << "after the end";
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').hidden"), "true");
+}
+
+// The files in dir whose names match a pattern.
+std::vector<std::string> files_matching(const std::string& dir, const std::regex& pattern) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (std::regex_match(name, pattern)) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// Width and height from a PNG's header; {0, 0} when it is no PNG.
+std::pair<unsigned, unsigned> png_size(const std::string& png) {
+    auto be32 = [&](size_t at) {
+        unsigned v = 0;
+        for (size_t i = at; i < at + 4; ++i) {
+            v = v << 8 | static_cast<unsigned char>(png[i]);
+        }
+        return v;
+    };
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        png.compare(12, 4, "IHDR") != 0) {
+        return {0, 0};
+    }
+    return {be32(16), be32(20)};
+}
+
+TEST_F(WebPage, CtrlSDownloadsTheShownScreenAndNeverReachesTheProgram) {
+    // In the equation entry a key it does not admit beeps: Ctrl+S must not.
+    const std::string before = "<Enter><Enter>", after = "x";
+    replay_run replay = run_replay(before + after);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+    ASSERT_TRUE(allow_downloads(chrome, dir));
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+
+    press_all(chrome, before);
+    EXPECT_TRUE(press_key(chrome, "s", "KeyS", 'S', "", 2));
+    press_all(chrome, after);
+    std::vector<int> shown;
+    stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = after};
+    EXPECT_EQ(settle_on(chrome, replay.screen, blinking(typing), shown), 0u);
+    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
+              tone_lines(replay.tones));
+
+    const std::regex name("curvana-[0-9]{8}-[0-9]{6}\\.png");
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (files_matching(dir, name).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    std::vector<std::string> saved = files_matching(dir, name);
+    ASSERT_EQ(saved.size(), 1u);
+    auto size = png_size(read_whole_file(dir + "/" + saved[0]));
+    EXPECT_EQ(size.first, 640u);
+    EXPECT_EQ(size.second, 480u);
 }
 
 // A page that cannot draw: no 2D canvas, or no WebAssembly at all.

@@ -334,6 +334,12 @@ bool press_key(browser& b, const std::string& key, const std::string& code, int 
            succeeded(call(b, "Input.dispatchKeyEvent", "{\"type\":\"keyUp\"" + common + "}"));
 }
 
+bool allow_downloads(browser& b, const std::string& dir) {
+    return succeeded(call(b, "Browser.setDownloadBehavior",
+                          "{\"behavior\":\"allow\",\"downloadPath\":" + json_quote(dir) + "}",
+                          false));
+}
+
 std::string screenshot_png(browser& b, int width, int height) {
     std::string size = "{\"width\":" + std::to_string(width) +
                        ",\"height\":" + std::to_string(height) +

@@ -43,6 +43,8 @@ std::string evaluate(browser& b, const std::string& expression, bool& ok);
 // (1 Alt, 2 Ctrl, 4 Meta, 8 Shift).
 bool press_key(browser& b, const std::string& key, const std::string& code, int key_code,
                const std::string& text, int modifiers = 0);
+// Lets the browser save downloads into dir.
+bool allow_downloads(browser& b, const std::string& dir);
 // A PNG of the page as the browser shows it, at the given size in pixels.
 std::string screenshot_png(browser& b, int width, int height);
 
