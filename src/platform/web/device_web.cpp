@@ -103,9 +103,19 @@ struct web_state {
 };
 web_state web;
 
+// Compared eight bytes at a time: the C library's memcmp goes byte by byte
+// here, and the menu's blink redraws (without changing) the screen a
+// hundred times a second.
 bool row_shown(const unsigned char* screen, int y) {
     size_t at = static_cast<size_t>(y) * W;
-    return std::memcmp(screen + at, web.shown_pixels + at, W) == 0;
+    unsigned long long diff = 0;
+    for (size_t x = 0; x < W; x += 8) {
+        unsigned long long a = 0, b = 0;
+        std::memcpy(&a, screen + at + x, 8);
+        std::memcpy(&b, web.shown_pixels + at + x, 8);
+        diff |= a ^ b;
+    }
+    return diff == 0;
 }
 
 // The rows that changed since the last upload. The one place that finds
