@@ -49,11 +49,25 @@ browser_key named_key(const std::string& name) {
         {"Down", {"ArrowDown", "ArrowDown", 40, ""}},
         {"Left", {"ArrowLeft", "ArrowLeft", 37, ""}},
         {"Right", {"ArrowRight", "ArrowRight", 39, ""}},
+        {"Space", {" ", "Space", 32, " "}},
+        {"Home", {"Home", "Home", 36, ""}},
+        {"End", {"End", "End", 35, ""}},
+        {"PgUp", {"PageUp", "PageUp", 33, ""}},
+        {"PgDn", {"PageDown", "PageDown", 34, ""}},
+        {"Ins", {"Insert", "Insert", 45, ""}},
+        {"Del", {"Delete", "Delete", 46, ""}},
     };
     for (const auto& [n, k] : named) {
         if (n == name) {
             return k;
         }
+    }
+    if (name.rfind("0x", 0) == 0) {
+        // A control code: Ctrl and its letter.
+        int letter = static_cast<int>(std::stoul(name.substr(2), nullptr, 16)) - ctrl_key('a');
+        std::string lower(1, static_cast<char>('a' + letter));
+        std::string upper(1, static_cast<char>('A' + letter));
+        return {lower, "Key" + upper, 'A' + letter, "", 2};
     }
     if (name.size() >= 2 && name[0] == 'F') {
         int f = std::atoi(name.c_str() + 1);
@@ -167,9 +181,17 @@ std::string tone_lines(const std::vector<tone>& tones) {
     return s;
 }
 
+// Presses the keys one by one, each once the program has read the ones
+// before: the page, like the window, keeps only a few keys ahead of it.
 void press_all(browser& b, const std::string& script) {
     for (const browser_key& k : keys_of(script)) {
         EXPECT_TRUE(press_key(b, k.key, k.code, k.key_code, k.text, k.modifiers)) << k.key;
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
+                   "0" &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
     }
 }
 
@@ -264,6 +286,26 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     EXPECT_EQ(settle_on(chrome, expected.front(), blinks.front(), shown), 0u) << "after the end";
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').hidden"), "true");
+}
+
+TEST_F(WebPage, EveryKeyGivesTheProgramTheBytesOfTheReplayToolAndNoneReachesTheBrowser) {
+    // In the menu every extended key beeps and the rest are ignored; in the
+    // equation entry every key it does not admit beeps, Ctrl+letters
+    // included, and Backspace erases.
+    const std::string script = "<PgUp><PgDn><Home><End><Ins><Del><F2><F3><F4><F6><F7><F8><F9>"
+                               "<F10><F11><F12><Tab>q<Space><Bksp><Left><Right><Left>"
+                               "<Enter><Enter>x<Tab>q<Space><0x01><0x1A><Home><Del>4<Bksp>";
+    replay_run replay = run_replay(script);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    press_all(chrome, script);
+    std::vector<int> shown;
+    stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = "x"};
+    EXPECT_EQ(settle_on(chrome, replay.screen, blinking(typing), shown), 0u);
+    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
+              tone_lines(replay.tones));
+    EXPECT_EQ(value_of(chrome, "curvana.prevented"), std::to_string(keys_of(script).size()));
 }
 
 // The files in dir whose names match a pattern.
