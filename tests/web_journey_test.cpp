@@ -219,13 +219,27 @@ class WebPage : public ::testing::Test {
             fs::remove_all(dir);
         }
     }
-    // Keeps both pictures of a failed stop beside the browser's log.
-    void keep_pictures(const std::vector<int>& shown, const picture& expected, size_t i) {
+    // Whether the canvas comes to show the picture; when it does not, both
+    // pictures are kept beside the browser's log, named after `i`.
+    bool shows(const picture& expected, const std::vector<blink_pixel>& blink, size_t i) {
+        std::vector<int> shown;
+        size_t diff = settle_on(chrome, expected, blink, shown);
+        if (diff == 0) {
+            return true;
+        }
         picture p(shown.begin(), shown.end());
         save_png(p, dir + "/page-" + std::to_string(i) + ".png");
         save_png(expected, dir + "/replay-" + std::to_string(i) + ".png");
-        ADD_FAILURE() << "pictures kept in " << dir;
+        ADD_FAILURE() << diff << " pixels differ; pictures kept in " << dir;
         keep = true;
+        return false;
+    }
+    // The page as the browser shows it, into the file CURVANA_WEB_PICTURE
+    // names, if any (the README's picture).
+    void keep_screenshot() {
+        if (const char* path = std::getenv("CURVANA_WEB_PICTURE")) {
+            write_whole_file(path, screenshot_png(chrome, 800, 560));
+        }
     }
 
     std::string dir;
@@ -234,37 +248,42 @@ class WebPage : public ::testing::Test {
     bool keep = false;
 };
 
-TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
-    std::vector<picture> expected;
+// The replay tool's pictures for every stop of the journey, from the keys so
+// far, and its run to the end with Esc after the last stop.
+struct replayed_journey {
+    std::vector<picture> at_stop;
     std::vector<std::vector<blink_pixel>> blinks;
+    replay_run ending;
+};
+
+replayed_journey replay_journey() {
+    replayed_journey r;
     std::string script;
     for (const auto& s : journey) {
         script += s.script;
         replay_run replay = run_replay(script);
-        ASSERT_EQ(replay.status, 100) << s.what << ": " << replay.err;
-        expected.push_back(replay.screen);
-        blinks.push_back(blinking(s));
+        EXPECT_EQ(replay.status, 100) << s.what << ": " << replay.err;
+        r.at_stop.push_back(replay.screen);
+        r.blinks.push_back(blinking(s));
     }
-    replay_run ending = run_replay(script + "<Esc>");
-    ASSERT_EQ(ending.status, 0) << ending.err;
+    r.ending = run_replay(script + "<Esc>");
+    EXPECT_EQ(r.ending.status, 0) << r.ending.err;
+    return r;
+}
 
+TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
+    replayed_journey replay = replay_journey();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"))
         << value_of(chrome, "curvana.output.join('\\n')");
     std::string loaded = value_of(chrome, "curvana.loadedAt");
-    const char* picture_path = std::getenv("CURVANA_WEB_PICTURE");
 
     for (size_t i = 0; i < journey.size(); ++i) {
         press_all(chrome, journey[i].script);
-        std::vector<int> shown;
-        size_t diff = settle_on(chrome, expected[i], blinks[i], shown);
-        EXPECT_EQ(diff, 0u) << "at " << journey[i].what;
-        if (diff != 0) {
-            keep_pictures(shown, expected[i], i);
-            return;
-        }
-        if (picture_path && std::string(journey[i].what) == "the menu after applying the zoom") {
-            write_whole_file(picture_path, screenshot_png(chrome, 800, 560));
+        ASSERT_TRUE(shows(replay.at_stop[i], replay.blinks[i], i)) << "at " << journey[i].what;
+        if (std::string(journey[i].what) == "the menu after applying the zoom") {
+            keep_screenshot();
         }
     }
     // F5 rebuilt the program's screen and left the page where it was.
@@ -274,17 +293,17 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     press_all(chrome, "<Esc>");
     ASSERT_TRUE(wait_for_state(chrome, "ended"));
     EXPECT_EQ(value_of(chrome, "curvana.status"), "0");
-    std::vector<int> shown;
-    EXPECT_EQ(settle_on(chrome, ending.screen, blinks.back(), shown), 0u) << "at the end";
+    EXPECT_TRUE(shows(replay.ending.screen, replay.blinks.back(), journey.size())) << "at the end";
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').hidden"), "false");
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').textContent"), end_line);
     EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
-              tone_lines(ending.tones));
+              tone_lines(replay.ending.tones));
 
     // A key starts a new run, from the start screen.
     press_all(chrome, "<Enter>");
     ASSERT_TRUE(wait_for_state(chrome, "running"));
-    EXPECT_EQ(settle_on(chrome, expected.front(), blinks.front(), shown), 0u) << "after the end";
+    EXPECT_TRUE(shows(replay.at_stop.front(), replay.blinks.front(), journey.size() + 1))
+        << "after the end";
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').hidden"), "true");
 }
 
@@ -300,9 +319,8 @@ TEST_F(WebPage, EveryKeyGivesTheProgramTheBytesOfTheReplayToolAndNoneReachesTheB
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     press_all(chrome, script);
-    std::vector<int> shown;
     stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = "x"};
-    EXPECT_EQ(settle_on(chrome, replay.screen, blinking(typing), shown), 0u);
+    EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
     EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
               tone_lines(replay.tones));
     EXPECT_EQ(value_of(chrome, "curvana.prevented"), std::to_string(keys_of(script).size()));
@@ -348,9 +366,8 @@ TEST_F(WebPage, CtrlSDownloadsTheShownScreenAndNeverReachesTheProgram) {
     press_all(chrome, before);
     EXPECT_TRUE(press_key(chrome, "s", "KeyS", 'S', "", 2));
     press_all(chrome, after);
-    std::vector<int> shown;
     stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = after};
-    EXPECT_EQ(settle_on(chrome, replay.screen, blinking(typing), shown), 0u);
+    EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
     EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
               tone_lines(replay.tones));
 

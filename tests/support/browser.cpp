@@ -209,6 +209,7 @@ std::string call(browser& b, const std::string& method, const std::string& param
     dup2(out, 2);
     close_range(5, ~0U, 0);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
@@ -356,9 +357,9 @@ std::string screenshot_png(browser& b, int width, int height) {
 web_server start_web_server(const std::string& folder, const std::string& dir) {
     web_server s;
     std::string out = dir + "/server.out";
-    s.process = start_child(
-        {"/usr/bin/env", "node", CURVANA_SOURCE_DIR "/scripts/serve-web.mjs", folder, "0"}, {}, out,
-        dir + "/server.err");
+    std::string script = std::string(CURVANA_SOURCE_DIR) + "/scripts/serve-web.mjs";
+    s.process =
+        start_child({"/usr/bin/env", "node", script, folder, "0"}, {}, out, dir + "/server.err");
     auto deadline = clock_type::now() + 20s;
     while (clock_type::now() < deadline) {
         std::string said = read_whole_file(out);

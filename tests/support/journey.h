@@ -13,13 +13,13 @@
 // A point where the program waits, reached by sending `keys` (X key names)
 // after the previous stop; `script` is the same keys for the replay tool.
 struct stop {
-    const char* what;
-    std::vector<std::string> keys;
-    std::string script;
+    const char* what = "";
+    std::vector<std::string> keys = {};
+    std::string script = {};
     int col = -1; // the selected menu cell while the main screen shows; -1 on help screens
     int row = -1;
-    int entry_slot = -1;    // the slot being typed into, or -1
-    std::string entry_text; // its text so far
+    int entry_slot = -1;         // the slot being typed into, or -1
+    std::string entry_text = {}; // its text so far
 };
 
 // Two equations, Graph All, Zoom, Roots, Values with scrolling, a help

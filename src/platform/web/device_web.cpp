@@ -6,6 +6,7 @@
 // program sleeps until the next key or the next hundredth of a second.
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/console.h"
@@ -30,6 +31,8 @@ int web_key_count();
 int web_pop_key();
 // The page's monotonic clock in milliseconds.
 double web_now_ms();
+// The page's clock of the time of day, in milliseconds since 1970.
+double web_day_ms();
 // The time of day: hours, minutes, seconds and hundredths.
 void web_time_of_day(int* fields);
 // Waits up to `ms` milliseconds, waking early when a key arrives (ms < 0:
@@ -156,7 +159,7 @@ void upload(row_span rows) {
         }
     }
     size_t from = static_cast<size_t>(rows.first) * W;
-    size_t count = static_cast<size_t>(rows.last - rows.first + 1);
+    size_t count = static_cast<size_t>(rows.last) - static_cast<size_t>(rows.first) + 1;
     std::memcpy(web.shown_pixels + from, screen + from, count * W);
     web_upload(web.rgba + from * 4, rows.first, static_cast<int>(count));
 }
@@ -176,11 +179,12 @@ void present() {
     web.shown_background = screen_background();
 }
 
-// Milliseconds until the time of day reaches its next hundredth.
+// Milliseconds until the time of day reaches its next hundredth (local
+// time differs from the page's clock by whole minutes).
 int until_next_hundredth() {
-    double now = web_now_ms();
-    double next = (static_cast<long long>(now / 10) + 1) * 10.0;
-    return static_cast<int>(next - now) + 1;
+    double now = web_day_ms();
+    double into = std::fmod(now, 10.0);
+    return static_cast<int>(10.0 - into) + 1;
 }
 
 } // namespace

@@ -36,6 +36,10 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
+  web_day_ms: function () {
+    return Date.now();
+  },
+
   web_time_of_day: function (fields) {
     var d = new Date();
     HEAP32[fields >> 2] = d.getHours();
