@@ -326,6 +326,63 @@ TEST_F(WebPage, EveryKeyGivesTheProgramTheBytesOfTheReplayToolAndNoneReachesTheB
     EXPECT_EQ(value_of(chrome, "curvana.prevented"), std::to_string(keys_of(script).size()));
 }
 
+// Waits up to ten seconds for an expression to give a value.
+bool comes_to(browser& b, const std::string& expression, const std::string& value) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (value_of(b, expression) != value) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST_F(WebPage, AltEnterSwitchesFullScreenAndNeverReachesTheProgram) {
+    replay_run replay = run_replay("");
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    const std::string full = "document.fullscreenElement ? document.fullscreenElement.id : ''";
+    EXPECT_TRUE(press_key(chrome, "Enter", "Enter", 13, "\r", 1));
+    EXPECT_TRUE(comes_to(chrome, full, "frame"));
+    // Enter alone would have opened the slot chooser.
+    stop menu{.what = "the menu", .col = 0, .row = 0};
+    EXPECT_TRUE(shows(replay.screen, blinking(menu), 0));
+    EXPECT_TRUE(press_key(chrome, "Enter", "Enter", 13, "\r", 1));
+    EXPECT_TRUE(comes_to(chrome, full, ""));
+    EXPECT_EQ(value_of(chrome, "curvana.tones.length"), "0");
+}
+
+TEST_F(WebPage, ScalesTheScreenByTheLargestWholeFactorThatFitsCentredOnBlack) {
+    struct fit_case {
+        int width, height;  // of the page's window
+        const char* canvas; // the canvas's width and height on the page
+    };
+    const fit_case cases[] = {
+        {800, 560, "640x480"},    {700, 400, "640x480"},     {1400, 1100, "1280x960"},
+        {2000, 1100, "1280x960"}, {2000, 1600, "1920x1440"},
+    };
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    const std::string size = "(() => { const r = document.getElementById('screen')"
+                             ".getBoundingClientRect(); return r.width + 'x' + r.height; })()";
+    const std::string centred =
+        "(() => { const c = document.getElementById('screen').getBoundingClientRect();"
+        " const f = document.getElementById('frame').getBoundingClientRect();"
+        " return f.width < c.width || Math.abs(c.left - f.left - (f.width - c.width) / 2) < 1; "
+        "})()";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        ASSERT_TRUE(set_viewport(chrome, c.width, c.height));
+        EXPECT_TRUE(comes_to(chrome, size, c.canvas));
+        EXPECT_EQ(value_of(chrome, centred), "true");
+    }
+    EXPECT_EQ(
+        value_of(chrome, "getComputedStyle(document.getElementById('screen')).imageRendering"),
+        "pixelated");
+    EXPECT_EQ(value_of(chrome, "getComputedStyle(document.body).backgroundColor"), "rgb(0, 0, 0)");
+}
+
 // The files in dir whose names match a pattern.
 std::vector<std::string> files_matching(const std::string& dir, const std::regex& pattern) {
     std::vector<std::string> found;

@@ -341,11 +341,15 @@ bool allow_downloads(browser& b, const std::string& dir) {
                           false));
 }
 
-std::string screenshot_png(browser& b, int width, int height) {
+bool set_viewport(browser& b, int width, int height) {
     std::string size = "{\"width\":" + std::to_string(width) +
                        ",\"height\":" + std::to_string(height) +
                        ",\"deviceScaleFactor\":1,\"mobile\":false}";
-    if (!succeeded(call(b, "Emulation.setDeviceMetricsOverride", size))) {
+    return succeeded(call(b, "Emulation.setDeviceMetricsOverride", size));
+}
+
+std::string screenshot_png(browser& b, int width, int height) {
+    if (!set_viewport(b, width, height)) {
         return "";
     }
     // Let the page lay itself out for the new size.

@@ -7,6 +7,7 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/console.h"
@@ -187,6 +188,12 @@ int until_next_hundredth() {
     return static_cast<int>(10.0 - into) + 1;
 }
 
+// An end that skips closegraph (a dialog out of memory) still leaves its
+// last picture in the page.
+void present_at_exit() {
+    present();
+}
+
 } // namespace
 
 bool device_open(char* reason, int reason_size) {
@@ -204,7 +211,10 @@ bool device_open(char* reason, int reason_size) {
         web_key_entry(k.name, k.byte < 0 ? KEY_EXTENDED : k.byte, k.scancode);
     }
     web_ctrl_base(ctrl_key('a'));
-    web = web_state{};
+    static bool exit_hook = std::atexit(present_at_exit) == 0;
+    (void)exit_hook;
+    web.shown_once = false;
+    web.tone_on = false;
     web.open = true;
     return true;
 }
