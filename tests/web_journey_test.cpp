@@ -30,6 +30,11 @@ constexpr size_t screen_size = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT
 const std::string web_dir = CURVANA_WEB_DIR;
 const std::string end_line = "Curvana has ended. Press a key or click to start it again.";
 
+// Whether the page shows the element of that id.
+std::string visible(const std::string& id) {
+    return "document.getElementById('" + id + "').getClientRects().length > 0";
+}
+
 // A key as the browser is told to press it.
 struct browser_key {
     std::string key, code;
@@ -294,7 +299,7 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     ASSERT_TRUE(wait_for_state(chrome, "ended"));
     EXPECT_EQ(value_of(chrome, "curvana.status"), "0");
     EXPECT_TRUE(shows(replay.ending.screen, replay.blinks.back(), journey.size())) << "at the end";
-    EXPECT_EQ(value_of(chrome, "document.getElementById('ended').hidden"), "false");
+    EXPECT_EQ(value_of(chrome, visible("ended")), "true");
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').textContent"), end_line);
     EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
               tone_lines(replay.ending.tones));
@@ -304,7 +309,7 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     EXPECT_TRUE(shows(replay.at_stop.front(), replay.blinks.front(), journey.size() + 1))
         << "after the end";
-    EXPECT_EQ(value_of(chrome, "document.getElementById('ended').hidden"), "true");
+    EXPECT_EQ(value_of(chrome, visible("ended")), "false");
 }
 
 TEST_F(WebPage, EveryKeyGivesTheProgramTheBytesOfTheReplayToolAndNoneReachesTheBrowser) {
@@ -464,7 +469,8 @@ TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
         std::string shown = value_of(chrome, "document.getElementById('failure').textContent");
         EXPECT_EQ(shown.rfind("Graphics error: Graphics not initialized (use 'initgraph')", 0), 0u)
             << shown;
-        EXPECT_EQ(value_of(chrome, "document.getElementById('screen').hidden"), "true");
+        EXPECT_EQ(value_of(chrome, visible("screen")), "false");
+        EXPECT_EQ(value_of(chrome, visible("failure")), "true");
     }
 }
 
