@@ -343,6 +343,44 @@ bool comes_to(browser& b, const std::string& expression, const std::string& valu
     return true;
 }
 
+TEST_F(WebPage, KeysWithModifiersAndTheKeypadCountAsInTheWindow) {
+    // A key as the browser reports it, and what the replay tool types for it.
+    struct modified_key {
+        browser_key key;
+        const char* script;
+    };
+    const modified_key cases[] = {
+        {{"ArrowDown", "Numpad2", 40, ""}, "<Down>"},         // keypad, Num Lock off
+        {{"ArrowRight", "ArrowRight", 39, "", 8}, "<Right>"}, // Shift
+        {{"ArrowLeft", "ArrowLeft", 37, "", 2}, "<Left>"},    // Ctrl
+        {{"ArrowUp", "Numpad8", 38, "", 1}, "<Up>"},          // Alt, keypad
+        {{"q", "KeyQ", 'Q', "q", 1}, ""},                     // Alt+letter: the browser's
+        {{"Enter", "NumpadEnter", 13, "\r"}, "<Enter>"},
+        {{"Enter", "Enter", 13, "\r", 2}, "<Enter>"}, // Ctrl+Enter
+        {{"4", "Numpad4", 100, "4"}, "4"},            // keypad, Num Lock on
+        {{"X", "KeyX", 'X', "X", 8}, "X"},            // Shift+letter
+        {{"x", "KeyX", 'X', "x", 1}, ""},
+        {{"Delete", "NumpadDecimal", 46, ""}, "<Del>"},
+    };
+    std::string script;
+    for (const auto& c : cases) {
+        script += c.script;
+    }
+    replay_run replay = run_replay(script);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    for (const auto& c : cases) {
+        const browser_key& k = c.key;
+        EXPECT_TRUE(press_key(chrome, k.key, k.code, k.key_code, k.text, k.modifiers)) << k.code;
+        EXPECT_TRUE(comes_to(chrome, "curvana.page.keys.length", "0"));
+    }
+    stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = "4X"};
+    EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
+    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
+              tone_lines(replay.tones));
+}
+
 TEST_F(WebPage, AltEnterSwitchesFullScreenAndNeverReachesTheProgram) {
     replay_run replay = run_replay("");
     ASSERT_TRUE(navigate(chrome, server.url));

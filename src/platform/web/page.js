@@ -169,22 +169,27 @@
       }
     };
     // The bytes a key gives the program, or null for keys it never reads.
+    // As in the window, the named keys count whatever modifiers are held,
+    // Ctrl+letters give their control codes and AltGr types its character;
+    // Alt with a character stays with the browser (its menus).
     page.bytesOf = function (e) {
-      if (e.altKey || e.metaKey) {
+      if (e.metaKey) {
         return null;
       }
       var entry = page.keyTable[e.key];
       if (entry) {
         return entry[0] === 0 ? [0, entry[1]] : [entry[0]];
       }
-      if (e.ctrlKey) {
+      var altGr = e.getModifierState ? e.getModifierState('AltGraph') : false;
+      if (e.ctrlKey && !e.altKey && !altGr) {
         var letter = /^Key([A-Z])$/.exec(e.code);
         return letter ? [page.ctrlBase + letter[1].charCodeAt(0) - 65] : null;
       }
-      if (e.key.length === 1 && e.key.charCodeAt(0) >= 32 && e.key.charCodeAt(0) < 127) {
-        return [e.key.charCodeAt(0)];
+      if (e.altKey && !altGr) {
+        return null;
       }
-      return null;
+      var c = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
+      return c >= 32 && c < 127 ? [c] : null;
     };
     page.push = function (bytes) {
       if (page.keys.length + bytes.length <= QUEUE_BYTES) {
