@@ -18,15 +18,26 @@ const types = {
   '.css': 'text/css; charset=utf-8',
 };
 
-const server = createServer(async (req, res) => {
-  const path = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+// The file a request names, or null when it names none inside the folder.
+function fileOf(url) {
+  let path;
+  try {
+    path = decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+  } catch {
+    return null;
+  }
   const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+  return file === root || file.startsWith(root + sep) ? file : null;
+}
+
+const server = createServer(async (req, res) => {
   if (req.method !== 'GET' && req.method !== 'HEAD') {
     res.writeHead(405).end();
     return;
   }
-  if (file !== root && !file.startsWith(root + sep)) {
-    res.writeHead(403).end();
+  const file = fileOf(req.url);
+  if (!file) {
+    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
     return;
   }
   try {
