@@ -2,7 +2,9 @@
 # Idle CPU of the web page: serves the page on 127.0.0.1, opens it in a
 # headless Chromium, lets the program sit in the main menu for SECONDS
 # (default 20) and prints the share of one core that the whole browser (all
-# of its processes) used meanwhile, beside the same browser on an empty page.
+# of its processes) used meanwhile, beside the same browser on a page that
+# only wakes at every hundredth of a second (the least a page that blinks by
+# the hundredths can cost) and on an empty page.
 #
 #     sh bench/web_idle_cpu.sh [WEB_DIR] [SECONDS]
 #
@@ -72,7 +74,10 @@ measure() {
         printf "%.2f %% of one core over %.1f s", 100 * (c / hz) / (ns / 1e9), ns / 1e9 }'
 }
 
+ticking='data:text/html,<script>function tick() { setTimeout(tick, 11 - Date.now() % 10); } tick();</script>'
 page=$(measure "$url")
+tick=$(measure "$ticking")
 blank=$(measure about:blank)
 echo "web page idle in the main menu: $page"
-echo "the same browser on an empty page: $blank"
+echo "a page that only wakes every hundredth: $tick"
+echo "an empty page: $blank"
