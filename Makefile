@@ -6,7 +6,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup build run test test-build bench soak fuzz pictures deb clean
+.PHONY: all setup build run test test-build web serve bench soak fuzz pictures deb clean
 
 all: build
 
@@ -28,6 +28,25 @@ test-build: setup
 
 test: test-build
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+
+# The program as a web page in $(WEB), built with Debian's emscripten in
+# $(WEB_BUILD); the fonts come from the host build's converter. Debian's
+# emscripten under a newer Node finds its acorn only through NODE_PATH.
+WEB       ?= build-web
+WEB_BUILD ?= build-emscripten
+PORT      ?= 8000
+EM_ENV    = NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
+web: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=ON
+	cmake --build $(BUILD) --target curvana_fontdata -j $(JOBS)
+	$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	      -DCURVANA_FONTDATA=$(abspath $(BUILD))/src/platform/fontgen/fontdata.cpp \
+	      -DCURVANA_WEB_DIR=$(abspath $(WEB))
+	$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on http://127.0.0.1:$(PORT)/ with a plain static server.
+serve: web
+	node scripts/serve-web.mjs $(WEB) $(PORT)
 
 # Longer fuzzing runs: FUZZ_SECONDS per target (default 600).
 FUZZ_SECONDS ?= 600
@@ -67,4 +86,4 @@ deb: setup
 	lintian --fail-on error,warning $(DEB_BUILD)/curvana_*.deb
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(DEB_BUILD) $(WEB) $(WEB_BUILD)

@@ -25,7 +25,6 @@ xvfb
 xauth
 xdotool
 x11-apps
-xfonts-base
 lintian
 dpkg-dev
 fakeroot
@@ -34,6 +33,10 @@ desktop-file-utils
 mandoc
 groff
 file
+emscripten
+binaryen
+nodejs
+chromium
 "
 
 if [ "$(id -u)" -eq 0 ]; then

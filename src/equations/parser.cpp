@@ -4,6 +4,7 @@
 #include "equations/parser.h"
 
 #include <charconv>
+#include <cstdlib>
 
 #include "equations/slots.h"
 
@@ -40,7 +41,14 @@ bool is_digit(char ch) {
 // infinity can be read.
 float run_value(const number_buffer& nb) {
     double value = 0.0;
+#if defined(__cpp_lib_to_chars)
     std::from_chars(nb.buf, nb.buf + nb.bufn, value);
+#else
+    // A library without from_chars for floating point (emscripten's): strtod
+    // reads the same runs the same way, as the program never leaves the "C"
+    // locale, and the run is zero-terminated.
+    value = std::strtod(nb.buf, nullptr);
+#endif
     return static_cast<float>(value);
 }
 

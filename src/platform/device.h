@@ -1,6 +1,6 @@
 // The seam between the graphics core and the device that shows it. Exactly
-// one device is linked into a program: the SDL window (sdl/) or the headless
-// device (headless/).
+// one device is linked into a program: the SDL window (sdl/), the headless
+// device (headless/) or the web page (web/, in the emscripten build).
 #pragma once
 
 // --- provided by the device, called by the graphics core ---

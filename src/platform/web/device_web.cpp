@@ -1,0 +1,304 @@
+// The web page device: shows the indexed screen in the page's <canvas>, takes
+// keys from the page's keydown events, reads the page's clock and plays the
+// speaker's tones through WebAudio. The page side lives in device_web.js (the
+// calls below marked "page") and in the page's own script; every wait yields
+// to the browser through Asyncify, so the page stays responsive and an idle
+// program sleeps until the next key or the next hundredth of a second.
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/device.h"
+#include "platform/keys.h"
+
+// --- page (device_web.js) ---
+extern "C" {
+// Finds the canvas and its 2D context; false when there is none.
+int web_open();
+void web_close();
+// Tells the page which KeyboardEvent.key gives which key: byte (or
+// KEY_EXTENDED and a scan code).
+void web_key_entry(const char* key, int byte, int scancode);
+// Control codes of Ctrl+A to Ctrl+Z start at this byte.
+void web_ctrl_base(int byte);
+// Draws `count` rows of RGBA pixels (SCREEN_WIDTH each) from `rgba`, which
+// points at row `first`, into the canvas.
+void web_upload(const unsigned char* rgba, int first, int count);
+// Keys waiting in the page's queue, and the next of their bytes.
+int web_key_count();
+int web_pop_key();
+// The page's monotonic clock in milliseconds.
+double web_now_ms();
+// The page's clock of the time of day, in milliseconds since 1970.
+double web_day_ms();
+// The time of day: hours, minutes, seconds and hundredths.
+void web_time_of_day(int* fields);
+// Waits up to `ms` milliseconds, waking early when a key arrives (ms < 0:
+// until a key arrives).
+void web_wait_key(int ms);
+// Waits `ms` milliseconds whatever arrives.
+void web_sleep(double ms);
+// A tone of `hz` starts now; the tone that started last ends after exactly
+// `ms` milliseconds.
+void web_tone_start(int hz);
+void web_tone_end(double ms);
+}
+
+namespace {
+
+constexpr int W = SCREEN_WIDTH;
+constexpr int H = SCREEN_HEIGHT;
+
+// Which KeyboardEvent.key gives which of the program's keys. Printable
+// characters and Ctrl+letters are worked out by the page.
+const key_name web_keys[] = {
+    {"Enter", KEY_ENTER, 0},
+    {"Escape", KEY_ESC, 0},
+    {"Backspace", KEY_BACKSPACE, 0},
+    {"Tab", KEY_TAB, 0},
+    {"ArrowUp", -1, SCAN_UP},
+    {"ArrowDown", -1, SCAN_DOWN},
+    {"ArrowLeft", -1, SCAN_LEFT},
+    {"ArrowRight", -1, SCAN_RIGHT},
+    {"Home", -1, SCAN_HOME},
+    {"End", -1, SCAN_END},
+    {"PageUp", -1, SCAN_PGUP},
+    {"PageDown", -1, SCAN_PGDN},
+    {"Insert", -1, SCAN_INS},
+    {"Delete", -1, SCAN_DEL},
+    {"F1", -1, SCAN_F1},
+    {"F2", -1, SCAN_F2},
+    {"F3", -1, SCAN_F3},
+    {"F4", -1, SCAN_F4},
+    {"F5", -1, SCAN_F5},
+    {"F6", -1, SCAN_F6},
+    {"F7", -1, SCAN_F7},
+    {"F8", -1, SCAN_F8},
+    {"F9", -1, SCAN_F9},
+    {"F10", -1, SCAN_F10},
+    {"F11", -1, SCAN_F11},
+    {"F12", -1, SCAN_F12},
+};
+
+// Rows first to last (inclusive) differ from what the canvas shows; none
+// when first > last.
+struct row_span {
+    int first;
+    int last;
+};
+
+struct web_state {
+    bool open = false;
+    // What the canvas shows, to upload only the rows that changed.
+    bool shown_once = false;
+    unsigned shown_generation = 0;
+    int shown_background = 0;
+    unsigned char shown_pixels[W * H] = {};
+    unsigned char rgba[W * H * 4] = {};
+    // The tone sounding: when it started and how much of it was spent in
+    // delay(), as asked and as it really passed.
+    bool tone_on = false;
+    double tone_start = 0;
+    double delay_asked = 0;
+    double delay_passed = 0;
+};
+web_state web;
+
+// Compared eight bytes at a time: the C library's memcmp goes byte by byte
+// here, and the menu's blink redraws (without changing) the screen a
+// hundred times a second.
+bool row_shown(const unsigned char* screen, int y) {
+    size_t at = static_cast<size_t>(y) * W;
+    unsigned long long diff = 0;
+    for (size_t x = 0; x < W; x += 8) {
+        unsigned long long a = 0, b = 0;
+        std::memcpy(&a, screen + at + x, 8);
+        std::memcpy(&b, web.shown_pixels + at + x, 8);
+        diff |= a ^ b;
+    }
+    return diff == 0;
+}
+
+// The rows that changed since the last upload. The one place that finds
+// them: a record of changed rows kept by the graphics core can take over
+// here.
+row_span changed_rows() {
+    if (!web.shown_once || screen_background() != web.shown_background) {
+        return {0, H - 1};
+    }
+    if (screen_generation() == web.shown_generation) {
+        return {0, -1};
+    }
+    const unsigned char* screen = screen_pixels();
+    row_span rows{0, H - 1};
+    while (rows.first < H && row_shown(screen, rows.first)) {
+        ++rows.first;
+    }
+    while (rows.last > rows.first && row_shown(screen, rows.last)) {
+        --rows.last;
+    }
+    return rows;
+}
+
+// Converts the rows into RGBA, colour 0 in the background colour, and hands
+// them to the canvas.
+void upload(row_span rows) {
+    unsigned colours[16];
+    for (int c = 0; c < 16; ++c) {
+        unsigned rgb = palette_rgb(c == 0 ? screen_background() & 15 : c);
+        // Bytes R, G, B, A in memory.
+        colours[c] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+    }
+    const unsigned char* screen = screen_pixels();
+    for (int y = rows.first; y <= rows.last; ++y) {
+        for (int x = 0; x < W; ++x) {
+            size_t at = static_cast<size_t>(y) * W + x;
+            std::memcpy(web.rgba + at * 4, &colours[screen[at] & 15], 4);
+        }
+    }
+    size_t from = static_cast<size_t>(rows.first) * W;
+    size_t count = static_cast<size_t>(rows.last) - static_cast<size_t>(rows.first) + 1;
+    std::memcpy(web.shown_pixels + from, screen + from, count * W);
+    web_upload(web.rgba + from * 4, rows.first, static_cast<int>(count));
+}
+
+// Brings the canvas up to date; called before every yield to the browser,
+// which shows the canvas when the program sleeps.
+void present() {
+    if (!web.open) {
+        return;
+    }
+    row_span rows = changed_rows();
+    if (rows.first <= rows.last) {
+        upload(rows);
+    }
+    web.shown_once = true;
+    web.shown_generation = screen_generation();
+    web.shown_background = screen_background();
+}
+
+// Milliseconds until the time of day reaches its next hundredth (local
+// time differs from the page's clock by whole minutes).
+int until_next_hundredth() {
+    double now = web_day_ms();
+    double into = std::fmod(now, 10.0);
+    return static_cast<int>(10.0 - into) + 1;
+}
+
+// An end that skips closegraph (a dialog out of memory) still leaves its
+// last picture in the page.
+void present_at_exit() {
+    present();
+}
+
+} // namespace
+
+bool device_open(char* reason, int reason_size) {
+    if (web.open) {
+        return true;
+    }
+    if (!web_open()) {
+        if (reason && reason_size > 0) {
+            std::strncpy(reason, "the page has no canvas to draw in", reason_size - 1);
+            reason[reason_size - 1] = 0;
+        }
+        return false;
+    }
+    for (const key_name& k : web_keys) {
+        web_key_entry(k.name, k.byte < 0 ? KEY_EXTENDED : k.byte, k.scancode);
+    }
+    web_ctrl_base(ctrl_key('a'));
+    static bool exit_hook = std::atexit(present_at_exit) == 0;
+    (void)exit_hook;
+    web.shown_once = false;
+    web.tone_on = false;
+    web.open = true;
+    return true;
+}
+
+void device_close() {
+    if (!web.open) {
+        return;
+    }
+    nosound();
+    // The last picture stays in the page.
+    present();
+    web_close();
+    web.open = false;
+}
+
+bool device_image_alloc_fails() {
+    return false;
+}
+
+int kbhit() {
+    if (!web.open) {
+        return 0;
+    }
+    present();
+    if (web_key_count() == 0) {
+        // Nothing the program shows can change before the clock it reads
+        // moves on, or a key comes.
+        web_wait_key(until_next_hundredth());
+    }
+    return web_key_count() > 0 ? 1 : 0;
+}
+
+int getch() {
+    if (!web.open) {
+        // No page to read from: nothing will ever come but a way out.
+        return KEY_ESC;
+    }
+    present();
+    while (web_key_count() == 0) {
+        web_wait_key(-1);
+    }
+    return web_pop_key();
+}
+
+void delay(unsigned milliseconds) {
+    // Bringing the canvas up to date is part of the wait.
+    double start = web_now_ms();
+    present();
+    double end = start + milliseconds;
+    for (double now = start; now < end; now = web_now_ms()) {
+        web_sleep(end - now);
+    }
+    if (web.tone_on) {
+        web.delay_asked += milliseconds;
+        web.delay_passed += web_now_ms() - start;
+    }
+}
+
+void gettime(struct time* t) {
+    int f[4] = {};
+    web_time_of_day(f);
+    t->ti_hour = static_cast<unsigned char>(f[0]);
+    t->ti_min = static_cast<unsigned char>(f[1]);
+    t->ti_sec = static_cast<unsigned char>(f[2] > 59 ? 59 : f[2]);
+    t->ti_hund = static_cast<unsigned char>(f[3]);
+}
+
+void sound(unsigned frequency) {
+    nosound();
+    web_tone_start(static_cast<int>(frequency > 20000 ? 20000 : frequency));
+    web.tone_on = true;
+    web.tone_start = web_now_ms();
+    web.delay_asked = 0;
+    web.delay_passed = 0;
+}
+
+void nosound() {
+    if (!web.tone_on) {
+        return;
+    }
+    // A tone lasts as long as the program asked to wait while it sounded,
+    // plus the time the program itself took: the browser's timers may wake
+    // late, the tone does not.
+    double outside = web_now_ms() - web.tone_start - web.delay_passed;
+    web_tone_end(web.delay_asked + (outside > 0 ? outside : 0));
+    web.tone_on = false;
+}

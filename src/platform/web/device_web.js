@@ -1,0 +1,78 @@
+// The page side of the web device, linked into the program's module. It
+// works on Module.page, the page object that page.js hands to each run: the
+// canvas, the key queue, the audio and the list of tones played.
+
+mergeInto(LibraryManager.library, {
+  web_open: function () {
+    return Module.page.open() ? 1 : 0;
+  },
+
+  web_close: function () {
+    Module.page.close();
+  },
+
+  web_key_entry: function (key, byte, scancode) {
+    Module.page.keyTable[UTF8ToString(key)] = [byte, scancode];
+  },
+
+  web_ctrl_base: function (byte) {
+    Module.page.ctrlBase = byte;
+  },
+
+  web_upload: function (rgba, first, count) {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, count * 640 * 4);
+    Module.page.context.putImageData(new ImageData(bytes, 640, count), 0, first);
+  },
+
+  web_key_count: function () {
+    return Module.page.keys.length;
+  },
+
+  web_pop_key: function () {
+    return Module.page.keys.shift();
+  },
+
+  web_now_ms: function () {
+    return performance.now();
+  },
+
+  web_day_ms: function () {
+    return Date.now();
+  },
+
+  web_time_of_day: function (fields) {
+    var d = new Date();
+    HEAP32[fields >> 2] = d.getHours();
+    HEAP32[(fields >> 2) + 1] = d.getMinutes();
+    HEAP32[(fields >> 2) + 2] = d.getSeconds();
+    HEAP32[(fields >> 2) + 3] = Math.floor(d.getMilliseconds() / 10);
+  },
+
+  // The program goes on inside the wake-up; callUserCallback takes its end
+  // (exit) as the end of this run.
+  web_wait_key__deps: ['$callUserCallback'],
+  web_wait_key: function (ms) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.page.waitKey(ms, function () {
+        callUserCallback(wakeUp);
+      });
+    });
+  },
+
+  web_sleep__deps: ['$callUserCallback'],
+  web_sleep: function (ms) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      setTimeout(function () {
+        callUserCallback(wakeUp);
+      }, ms);
+    });
+  },
+
+  web_tone_start: function (hz) {
+    Module.page.toneStart(hz);
+  },
+
+  web_tone_end: function (ms) {
+    Module.page.toneEnd(ms);
+  },
+});

@@ -1,0 +1,313 @@
+// Curvana's page: runs the program's module in the canvas, turns keydown
+// events into the program's key bytes, plays its tones, scales the canvas
+// and shows the end of a run. No framework and nothing fetched but the
+// module's own files.
+(function () {
+  'use strict';
+
+  var WIDTH = 640;
+  var HEIGHT = 480;
+  var QUEUE_BYTES = 32; // as many key bytes as the program may fall behind
+  var RAMP = 0.002; // seconds of fade at both ends of a tone
+  var LEVEL = 0.12; // loudness of the square wave
+  var LEAD = 0.03; // seconds between asking for a tone and hearing it
+
+  var frame = document.getElementById('frame');
+  var canvas = document.getElementById('screen');
+  var failure = document.getElementById('failure');
+  var help = document.getElementById('help');
+  var ended = document.getElementById('ended');
+
+  // What the page shows of the run, read by people and by the browser test.
+  var curvana = {
+    loadedAt: Date.now(),
+    state: 'loading', // loading, running, ended, failed
+    status: null, // the exit status of the run that ended
+    tones: [], // [hz, ms] of every tone of this run, in order
+    prevented: 0, // keys kept from the browser
+    output: [], // the program's standard output and error, by line
+    page: null,
+  };
+  window.curvana = curvana;
+
+  var audio = null;
+
+  // Browsers allow sound only after a gesture: the first key or click
+  // starts it; tones before that are silent.
+  function startAudio() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!audio && Context) {
+      try {
+        audio = new Context();
+      } catch (e) {
+        audio = null;
+      }
+    }
+    if (audio && audio.state === 'suspended') {
+      audio.resume();
+    }
+  }
+
+  function playTone(hz) {
+    if (!audio || audio.state !== 'running') {
+      return null;
+    }
+    var t0 = audio.currentTime + LEAD;
+    var osc = audio.createOscillator();
+    var gain = audio.createGain();
+    osc.type = 'square';
+    osc.frequency.value = hz;
+    gain.gain.setValueAtTime(0, t0);
+    gain.gain.linearRampToValueAtTime(LEVEL, t0 + RAMP);
+    osc.connect(gain);
+    gain.connect(audio.destination);
+    osc.start(t0);
+    return { osc: osc, gain: gain, t0: t0 };
+  }
+
+  function stopTone(voice, ms) {
+    var end = Math.max(voice.t0 + ms / 1000, audio.currentTime);
+    voice.gain.gain.setValueAtTime(LEVEL, end);
+    voice.gain.gain.linearRampToValueAtTime(0, end + RAMP);
+    voice.osc.stop(end + 2 * RAMP);
+  }
+
+  // The largest whole factor at which the screen fits, counted in the
+  // display's own pixels so that every screen pixel is a sharp square.
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var w = frame.clientWidth * ratio;
+    var h = frame.clientHeight * ratio;
+    var factor = Math.max(1, Math.floor(Math.min(w / WIDTH, h / HEIGHT)));
+    canvas.style.width = (WIDTH * factor) / ratio + 'px';
+    canvas.style.height = (HEIGHT * factor) / ratio + 'px';
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (frame.requestFullscreen) {
+      frame.requestFullscreen().catch(function () {});
+    }
+  }
+
+  function twoDigits(n) {
+    return (n < 10 ? '0' : '') + n;
+  }
+
+  // Downloads the screen as shown, 640 x 480, as curvana-YYYYMMDD-HHMMSS.png.
+  function savePicture() {
+    var d = new Date();
+    var name =
+      'curvana-' +
+      d.getFullYear() +
+      twoDigits(d.getMonth() + 1) +
+      twoDigits(d.getDate()) +
+      '-' +
+      twoDigits(d.getHours()) +
+      twoDigits(d.getMinutes()) +
+      twoDigits(d.getSeconds()) +
+      '.png';
+    canvas.toBlob(function (blob) {
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () {
+        URL.revokeObjectURL(link.href);
+      }, 1000);
+    }, 'image/png');
+  }
+
+  // The page object of one run, which the module's device works on.
+  function makePage() {
+    var page = {
+      keyTable: {}, // KeyboardEvent.key: [byte, scan code]
+      ctrlBase: 1,
+      keys: [],
+      context: null,
+      opened: false,
+      wake: null,
+      timer: null,
+      voice: null,
+      toneHz: 0,
+    };
+    page.open = function () {
+      page.context = canvas.getContext ? canvas.getContext('2d', { alpha: false }) : null;
+      page.opened = page.context !== null;
+      return page.opened;
+    };
+    page.close = function () {
+      page.opened = false;
+    };
+    page.waitKey = function (ms, wake) {
+      page.wake = wake;
+      if (ms >= 0) {
+        page.timer = setTimeout(page.wakeUp, ms);
+      }
+    };
+    page.wakeUp = function () {
+      var wake = page.wake;
+      clearTimeout(page.timer);
+      page.wake = null;
+      page.timer = null;
+      if (wake) {
+        wake();
+      }
+    };
+    page.toneStart = function (hz) {
+      page.toneHz = hz;
+      page.voice = playTone(hz);
+    };
+    page.toneEnd = function (ms) {
+      curvana.tones.push([page.toneHz, Math.round(ms)]);
+      if (page.voice) {
+        stopTone(page.voice, ms);
+        page.voice = null;
+      }
+    };
+    // The bytes a key gives the program, or null for keys it never reads.
+    // As in the window, the named keys count whatever modifiers are held,
+    // Ctrl+letters give their control codes and AltGr types its character;
+    // Alt with a character stays with the browser (its menus).
+    page.bytesOf = function (e) {
+      if (e.metaKey) {
+        return null;
+      }
+      var entry = page.keyTable[e.key];
+      if (entry) {
+        return entry[0] === 0 ? [0, entry[1]] : [entry[0]];
+      }
+      var altGr = e.getModifierState ? e.getModifierState('AltGraph') : false;
+      if (e.ctrlKey && !e.altKey && !altGr) {
+        var letter = /^Key([A-Z])$/.exec(e.code);
+        return letter ? [page.ctrlBase + letter[1].charCodeAt(0) - 65] : null;
+      }
+      if (e.altKey && !altGr) {
+        return null;
+      }
+      var c = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
+      return c >= 32 && c < 127 ? [c] : null;
+    };
+    page.push = function (bytes) {
+      if (page.keys.length + bytes.length <= QUEUE_BYTES) {
+        page.keys.push.apply(page.keys, bytes);
+      }
+      page.wakeUp();
+    };
+    return page;
+  }
+
+  function showFailure(lines) {
+    canvas.hidden = true;
+    failure.textContent = lines.join('\n');
+    failure.hidden = false;
+  }
+
+  function onExit(status) {
+    curvana.status = status;
+    var page = curvana.page;
+    if (page) {
+      page.opened = false;
+      page.wakeUp = function () {};
+    }
+    if (status === 255) {
+      curvana.state = 'failed';
+      showFailure(curvana.output);
+      return;
+    }
+    curvana.state = 'ended';
+    help.hidden = true;
+    ended.hidden = false;
+  }
+
+  function run() {
+    curvana.state = 'loading';
+    curvana.status = null;
+    curvana.tones = [];
+    curvana.output = [];
+    curvana.page = makePage();
+    ended.hidden = true;
+    help.hidden = false;
+    window
+      .createCurvana({
+        page: curvana.page,
+        print: function (line) {
+          curvana.output.push(line);
+        },
+        printErr: function (line) {
+          curvana.output.push(line);
+        },
+        onExit: onExit,
+        onAbort: function (what) {
+          curvana.output.push(String(what));
+          onExit(1);
+        },
+      })
+      .then(function () {
+        if (curvana.state === 'loading') {
+          curvana.state = 'running';
+        }
+      }, function (e) {
+        curvana.state = 'failed';
+        showFailure([String(e)]);
+      });
+  }
+
+  document.addEventListener('keydown', function (e) {
+    startAudio();
+    if (curvana.state === 'ended') {
+      e.preventDefault();
+      run();
+      return;
+    }
+    if (e.key === 'Enter' && e.altKey) {
+      e.preventDefault();
+      if (!e.repeat) {
+        toggleFullscreen();
+      }
+      return;
+    }
+    if (e.ctrlKey && !e.altKey && e.code === 'KeyS') {
+      // The picture is the page's business; the program never sees the key.
+      e.preventDefault();
+      savePicture();
+      return;
+    }
+    var page = curvana.page;
+    var bytes = page && page.opened ? page.bytesOf(e) : null;
+    if (bytes) {
+      e.preventDefault();
+      curvana.prevented += 1;
+      page.push(bytes);
+    }
+  });
+
+  document.addEventListener('pointerdown', function () {
+    startAudio();
+    if (curvana.state === 'ended') {
+      run();
+    }
+  });
+
+  document.getElementById('save').addEventListener('click', function (e) {
+    e.preventDefault();
+    savePicture();
+  });
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
+  fit();
+
+  if (typeof WebAssembly !== 'object' || typeof window.createCurvana !== 'function') {
+    curvana.state = 'failed';
+    showFailure([
+      "Graphics error: Graphics not initialized (use 'initgraph')",
+      'This browser cannot run WebAssembly.',
+    ]);
+  } else {
+    run();
+  }
+})();

@@ -1,0 +1,515 @@
+// The program as a web page, in a headless Chromium, served from a plain
+// static server on 127.0.0.1 and driven with real key events: the whole
+// journey of the window test, with the canvas's own pixels equal to the
+// replay tool's picture at every stop (apart from what blinks), F5 kept
+// from the browser, the same tones as the replay tool, the end line after
+// Esc and a new run on the next key. The graphics error shows in the page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/keys.h"
+#include "support/browser.h"
+#include "support/harness.h"
+#include "support/journey.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr size_t screen_size = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
+const std::string web_dir = CURVANA_WEB_DIR;
+const std::string end_line = "Curvana has ended. Press a key or click to start it again.";
+
+// Whether the page shows the element of that id.
+std::string visible(const std::string& id) {
+    return "document.getElementById('" + id + "').getClientRects().length > 0";
+}
+
+// A key as the browser is told to press it.
+struct browser_key {
+    std::string key, code;
+    int key_code;
+    std::string text;
+    int modifiers = 0;
+};
+
+// The keys of the replay tool's names, as KeyboardEvent key and code.
+browser_key named_key(const std::string& name) {
+    static const std::vector<std::pair<std::string, browser_key>> named = {
+        {"Enter", {"Enter", "Enter", 13, "\r"}},
+        {"Esc", {"Escape", "Escape", 27, ""}},
+        {"Bksp", {"Backspace", "Backspace", 8, ""}},
+        {"Tab", {"Tab", "Tab", 9, ""}},
+        {"Up", {"ArrowUp", "ArrowUp", 38, ""}},
+        {"Down", {"ArrowDown", "ArrowDown", 40, ""}},
+        {"Left", {"ArrowLeft", "ArrowLeft", 37, ""}},
+        {"Right", {"ArrowRight", "ArrowRight", 39, ""}},
+        {"Space", {" ", "Space", 32, " "}},
+        {"Home", {"Home", "Home", 36, ""}},
+        {"End", {"End", "End", 35, ""}},
+        {"PgUp", {"PageUp", "PageUp", 33, ""}},
+        {"PgDn", {"PageDown", "PageDown", 34, ""}},
+        {"Ins", {"Insert", "Insert", 45, ""}},
+        {"Del", {"Delete", "Delete", 46, ""}},
+    };
+    for (const auto& [n, k] : named) {
+        if (n == name) {
+            return k;
+        }
+    }
+    if (name.rfind("0x", 0) == 0) {
+        // A control code: Ctrl and its letter.
+        int letter = static_cast<int>(std::stoul(name.substr(2), nullptr, 16)) - ctrl_key('a');
+        std::string lower(1, static_cast<char>('a' + letter));
+        std::string upper(1, static_cast<char>('A' + letter));
+        return {lower, "Key" + upper, 'A' + letter, "", 2};
+    }
+    if (name.size() >= 2 && name[0] == 'F') {
+        int f = std::atoi(name.c_str() + 1);
+        return {name, name, 111 + f, ""};
+    }
+    ADD_FAILURE() << "no browser key for <" << name << ">";
+    return {};
+}
+
+browser_key char_key(char c) {
+    std::string s(1, c);
+    if (c >= '0' && c <= '9') {
+        return {s, "Digit" + s, c, s};
+    }
+    if (c >= 'a' && c <= 'z') {
+        return {s, std::string("Key") + static_cast<char>(c - 'a' + 'A'), c - 'a' + 'A', s};
+    }
+    switch (c) {
+    case '-':
+        return {s, "Minus", 189, s};
+    case '+':
+        return {s, "Equal", 187, s, 8};
+    case '.':
+        return {s, "Period", 190, s};
+    default:
+        ADD_FAILURE() << "no browser key for '" << c << "'";
+        return {};
+    }
+}
+
+// The keys of a replay script: characters and <Name>s.
+std::vector<browser_key> keys_of(const std::string& script) {
+    std::vector<browser_key> keys;
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (script[i] != '<') {
+            keys.push_back(char_key(script[i]));
+            continue;
+        }
+        size_t end = script.find('>', i);
+        keys.push_back(named_key(script.substr(i + 1, end - i - 1)));
+        i = end;
+    }
+    return keys;
+}
+
+// The canvas's pixels, unscaled, as colour numbers (-1 for a colour not in
+// the palette).
+std::vector<int> canvas_colours(browser& b) {
+    std::string palette;
+    for (int c = 0; c < 16; ++c) {
+        palette += "[" + std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
+    }
+    std::string expression =
+        "(() => { const pal = new Map([" + palette +
+        "]); const d = document.getElementById('screen').getContext('2d')"
+        ".getImageData(0, 0, 640, 480).data; const out = new Uint8Array(640 * 480);"
+        "for (let i = 0; i < out.length; i++) {"
+        "  const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
+        "  out[i] = c === undefined ? 63 : 65 + c; }"
+        "return new TextDecoder().decode(out); })()";
+    bool ok = false;
+    std::string s = evaluate(b, expression, ok);
+    std::vector<int> colours;
+    for (char ch : s) {
+        colours.push_back(ch == '?' ? -1 : ch - 65);
+    }
+    return colours;
+}
+
+std::string value_of(browser& b, const std::string& expression) {
+    bool ok = false;
+    std::string v = evaluate(b, expression, ok);
+    return ok ? v : "(no answer)";
+}
+
+// Waits up to a minute for the page's run to reach a state.
+bool wait_for_state(browser& b, const std::string& state) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (value_of(b, "window.curvana ? curvana.state : ''") == state) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// Waits until the canvas shows the picture, two reads in a row; returns the
+// differences left at the end.
+size_t settle_on(browser& b, const picture& expected, const std::vector<blink_pixel>& blink,
+                 std::vector<int>& shown) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    size_t diff = screen_size;
+    int agreeing = 0;
+    while (agreeing < 2 && std::chrono::steady_clock::now() < deadline) {
+        shown = canvas_colours(b);
+        diff = differences(shown, expected, blink);
+        agreeing = diff == 0 ? agreeing + 1 : 0;
+        if (diff != 0) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    return diff;
+}
+
+std::string tone_lines(const std::vector<tone>& tones) {
+    std::string s;
+    for (const tone& t : tones) {
+        s += std::to_string(t.hz) + " " + std::to_string(t.ms) + "\n";
+    }
+    return s;
+}
+
+// Presses the keys one by one, each once the program has read the ones
+// before: the page, like the window, keeps only a few keys ahead of it.
+void press_all(browser& b, const std::string& script) {
+    for (const browser_key& k : keys_of(script)) {
+        EXPECT_TRUE(press_key(b, k.key, k.code, k.key_code, k.text, k.modifiers)) << k.key;
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
+                   "0" &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+}
+
+// A served page in a fresh browser, for one test.
+class WebPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (chromium_path().empty() || !on_path("node")) {
+            GTEST_SKIP() << "chromium or node is not installed";
+        }
+        if (!fs::exists(web_dir + "/index.html")) {
+            GTEST_SKIP() << "the web page was not built (emscripten missing)";
+        }
+        dir = make_temp_dir();
+        server = start_web_server(web_dir, dir);
+        ASSERT_FALSE(server.url.empty()) << read_whole_file(dir + "/server.err");
+        chrome = start_browser(dir);
+        ASSERT_GT(chrome.pid, 0);
+        ASSERT_TRUE(open_page(chrome)) << read_whole_file(dir + "/chromium.log");
+    }
+    void TearDown() override {
+        stop_browser(chrome);
+        stop_web_server(server);
+        if (!dir.empty() && !keep) {
+            fs::remove_all(dir);
+        }
+    }
+    // Whether the canvas comes to show the picture; when it does not, both
+    // pictures are kept beside the browser's log, named after `i`.
+    bool shows(const picture& expected, const std::vector<blink_pixel>& blink, size_t i) {
+        std::vector<int> shown;
+        size_t diff = settle_on(chrome, expected, blink, shown);
+        if (diff == 0) {
+            return true;
+        }
+        picture p(shown.begin(), shown.end());
+        save_png(p, dir + "/page-" + std::to_string(i) + ".png");
+        save_png(expected, dir + "/replay-" + std::to_string(i) + ".png");
+        ADD_FAILURE() << diff << " pixels differ; pictures kept in " << dir;
+        keep = true;
+        return false;
+    }
+    // The page as the browser shows it, into the file CURVANA_WEB_PICTURE
+    // names, if any (the README's picture).
+    void keep_screenshot() {
+        if (const char* path = std::getenv("CURVANA_WEB_PICTURE")) {
+            write_whole_file(path, screenshot_png(chrome, 800, 560));
+        }
+    }
+
+    std::string dir;
+    web_server server;
+    browser chrome;
+    bool keep = false;
+};
+
+// The replay tool's pictures for every stop of the journey, from the keys so
+// far, and its run to the end with Esc after the last stop.
+struct replayed_journey {
+    std::vector<picture> at_stop;
+    std::vector<std::vector<blink_pixel>> blinks;
+    replay_run ending;
+};
+
+replayed_journey replay_journey() {
+    replayed_journey r;
+    std::string script;
+    for (const auto& s : journey) {
+        script += s.script;
+        replay_run replay = run_replay(script);
+        EXPECT_EQ(replay.status, 100) << s.what << ": " << replay.err;
+        r.at_stop.push_back(replay.screen);
+        r.blinks.push_back(blinking(s));
+    }
+    r.ending = run_replay(script + "<Esc>");
+    EXPECT_EQ(r.ending.status, 0) << r.ending.err;
+    return r;
+}
+
+TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
+    replayed_journey replay = replay_journey();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"))
+        << value_of(chrome, "curvana.output.join('\\n')");
+    std::string loaded = value_of(chrome, "curvana.loadedAt");
+
+    for (size_t i = 0; i < journey.size(); ++i) {
+        press_all(chrome, journey[i].script);
+        ASSERT_TRUE(shows(replay.at_stop[i], replay.blinks[i], i)) << "at " << journey[i].what;
+        if (std::string(journey[i].what) == "the menu after applying the zoom") {
+            keep_screenshot();
+        }
+    }
+    // F5 rebuilt the program's screen and left the page where it was.
+    EXPECT_EQ(value_of(chrome, "curvana.loadedAt"), loaded);
+    EXPECT_EQ(value_of(chrome, "performance.getEntriesByType('navigation').length"), "1");
+
+    press_all(chrome, "<Esc>");
+    ASSERT_TRUE(wait_for_state(chrome, "ended"));
+    EXPECT_EQ(value_of(chrome, "curvana.status"), "0");
+    EXPECT_TRUE(shows(replay.ending.screen, replay.blinks.back(), journey.size())) << "at the end";
+    EXPECT_EQ(value_of(chrome, visible("ended")), "true");
+    EXPECT_EQ(value_of(chrome, "document.getElementById('ended').textContent"), end_line);
+    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
+              tone_lines(replay.ending.tones));
+
+    // A key starts a new run, from the start screen.
+    press_all(chrome, "<Enter>");
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    EXPECT_TRUE(shows(replay.at_stop.front(), replay.blinks.front(), journey.size() + 1))
+        << "after the end";
+    EXPECT_EQ(value_of(chrome, visible("ended")), "false");
+}
+
+TEST_F(WebPage, EveryKeyGivesTheProgramTheBytesOfTheReplayToolAndNoneReachesTheBrowser) {
+    // In the menu every extended key beeps and the rest are ignored; in the
+    // equation entry every key it does not admit beeps, Ctrl+letters
+    // included, and Backspace erases.
+    const std::string script = "<PgUp><PgDn><Home><End><Ins><Del><F2><F3><F4><F6><F7><F8><F9>"
+                               "<F10><F11><F12><Tab>q<Space><Bksp><Left><Right><Left>"
+                               "<Enter><Enter>x<Tab>q<Space><0x01><0x1A><Home><Del>4<Bksp>";
+    replay_run replay = run_replay(script);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    press_all(chrome, script);
+    stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = "x"};
+    EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
+    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
+              tone_lines(replay.tones));
+    EXPECT_EQ(value_of(chrome, "curvana.prevented"), std::to_string(keys_of(script).size()));
+}
+
+// Waits up to ten seconds for an expression to give a value.
+bool comes_to(browser& b, const std::string& expression, const std::string& value) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (value_of(b, expression) != value) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST_F(WebPage, KeysWithModifiersAndTheKeypadCountAsInTheWindow) {
+    // A key as the browser reports it, and what the replay tool types for it.
+    struct modified_key {
+        browser_key key;
+        const char* script;
+    };
+    const modified_key cases[] = {
+        {{"ArrowDown", "Numpad2", 40, ""}, "<Down>"},         // keypad, Num Lock off
+        {{"ArrowRight", "ArrowRight", 39, "", 8}, "<Right>"}, // Shift
+        {{"ArrowLeft", "ArrowLeft", 37, "", 2}, "<Left>"},    // Ctrl
+        {{"ArrowUp", "Numpad8", 38, "", 1}, "<Up>"},          // Alt, keypad
+        {{"q", "KeyQ", 'Q', "q", 1}, ""},                     // Alt+letter: the browser's
+        {{"Enter", "NumpadEnter", 13, "\r"}, "<Enter>"},
+        {{"Enter", "Enter", 13, "\r", 2}, "<Enter>"}, // Ctrl+Enter
+        {{"4", "Numpad4", 100, "4"}, "4"},            // keypad, Num Lock on
+        {{"X", "KeyX", 'X', "X", 8}, "X"},            // Shift+letter
+        {{"x", "KeyX", 'X', "x", 1}, ""},
+        {{"Delete", "NumpadDecimal", 46, ""}, "<Del>"},
+    };
+    std::string script;
+    for (const auto& c : cases) {
+        script += c.script;
+    }
+    replay_run replay = run_replay(script);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    for (const auto& c : cases) {
+        const browser_key& k = c.key;
+        EXPECT_TRUE(press_key(chrome, k.key, k.code, k.key_code, k.text, k.modifiers)) << k.code;
+        EXPECT_TRUE(comes_to(chrome, "curvana.page.keys.length", "0"));
+    }
+    stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = "4X"};
+    EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
+    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
+              tone_lines(replay.tones));
+}
+
+TEST_F(WebPage, AltEnterSwitchesFullScreenAndNeverReachesTheProgram) {
+    replay_run replay = run_replay("");
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    const std::string full = "document.fullscreenElement ? document.fullscreenElement.id : ''";
+    EXPECT_TRUE(press_key(chrome, "Enter", "Enter", 13, "\r", 1));
+    EXPECT_TRUE(comes_to(chrome, full, "frame"));
+    // Enter alone would have opened the slot chooser.
+    stop menu{.what = "the menu", .col = 0, .row = 0};
+    EXPECT_TRUE(shows(replay.screen, blinking(menu), 0));
+    EXPECT_TRUE(press_key(chrome, "Enter", "Enter", 13, "\r", 1));
+    EXPECT_TRUE(comes_to(chrome, full, ""));
+    EXPECT_EQ(value_of(chrome, "curvana.tones.length"), "0");
+}
+
+TEST_F(WebPage, ScalesTheScreenByTheLargestWholeFactorThatFitsCentredOnBlack) {
+    struct fit_case {
+        int width, height;  // of the page's window
+        const char* canvas; // the canvas's width and height on the page
+    };
+    const fit_case cases[] = {
+        {800, 560, "640x480"},    {700, 400, "640x480"},     {1400, 1100, "1280x960"},
+        {2000, 1100, "1280x960"}, {2000, 1600, "1920x1440"},
+    };
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    const std::string size = "(() => { const r = document.getElementById('screen')"
+                             ".getBoundingClientRect(); return r.width + 'x' + r.height; })()";
+    const std::string centred =
+        "(() => { const c = document.getElementById('screen').getBoundingClientRect();"
+        " const f = document.getElementById('frame').getBoundingClientRect();"
+        " return f.width < c.width || Math.abs(c.left - f.left - (f.width - c.width) / 2) < 1; "
+        "})()";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        ASSERT_TRUE(set_viewport(chrome, c.width, c.height));
+        EXPECT_TRUE(comes_to(chrome, size, c.canvas));
+        EXPECT_EQ(value_of(chrome, centred), "true");
+    }
+    EXPECT_EQ(
+        value_of(chrome, "getComputedStyle(document.getElementById('screen')).imageRendering"),
+        "pixelated");
+    EXPECT_EQ(value_of(chrome, "getComputedStyle(document.body).backgroundColor"), "rgb(0, 0, 0)");
+}
+
+// The files in dir whose names match a pattern.
+std::vector<std::string> files_matching(const std::string& dir, const std::regex& pattern) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (std::regex_match(name, pattern)) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// Width and height from a PNG's header; {0, 0} when it is no PNG.
+std::pair<unsigned, unsigned> png_size(const std::string& png) {
+    auto be32 = [&](size_t at) {
+        unsigned v = 0;
+        for (size_t i = at; i < at + 4; ++i) {
+            v = v << 8 | static_cast<unsigned char>(png[i]);
+        }
+        return v;
+    };
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        png.compare(12, 4, "IHDR") != 0) {
+        return {0, 0};
+    }
+    return {be32(16), be32(20)};
+}
+
+TEST_F(WebPage, CtrlSDownloadsTheShownScreenAndNeverReachesTheProgram) {
+    // In the equation entry a key it does not admit beeps: Ctrl+S must not.
+    const std::string before = "<Enter><Enter>", after = "x";
+    replay_run replay = run_replay(before + after);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+    ASSERT_TRUE(allow_downloads(chrome, dir));
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+
+    press_all(chrome, before);
+    EXPECT_TRUE(press_key(chrome, "s", "KeyS", 'S', "", 2));
+    press_all(chrome, after);
+    stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = after};
+    EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
+    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
+              tone_lines(replay.tones));
+
+    const std::regex name("curvana-[0-9]{8}-[0-9]{6}\\.png");
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (files_matching(dir, name).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    std::vector<std::string> saved = files_matching(dir, name);
+    ASSERT_EQ(saved.size(), 1u);
+    auto size = png_size(read_whole_file(dir + "/" + saved[0]));
+    EXPECT_EQ(size.first, 640u);
+    EXPECT_EQ(size.second, 480u);
+}
+
+// A page that cannot draw: no 2D canvas, or no WebAssembly at all.
+struct failing_page {
+    const char* what;
+    const char* before_page; // run before the page's scripts
+    const char* status;      // the run's exit status, as the page keeps it
+};
+
+TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
+    const failing_page cases[] = {
+        {"no canvas", "HTMLCanvasElement.prototype.getContext = function () { return null; };",
+         "255"},
+        {"no WebAssembly", "delete window.WebAssembly;", "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(open_page(chrome));
+        ASSERT_TRUE(add_script_before_page(chrome, c.before_page));
+        ASSERT_TRUE(navigate(chrome, server.url));
+        ASSERT_TRUE(wait_for_state(chrome, "failed"))
+            << value_of(chrome, "curvana.state + ': ' + curvana.output.join('\\n')");
+        EXPECT_EQ(value_of(chrome, "curvana.status"), c.status);
+        std::string shown = value_of(chrome, "document.getElementById('failure').textContent");
+        EXPECT_EQ(shown.rfind("Graphics error: Graphics not initialized (use 'initgraph')", 0), 0u)
+            << shown;
+        EXPECT_EQ(value_of(chrome, visible("screen")), "false");
+        EXPECT_EQ(value_of(chrome, visible("failure")), "true");
+    }
+}
+
+} // namespace
