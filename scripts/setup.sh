@@ -22,6 +22,8 @@ xvfb
 xauth
 xdotool
 x11-apps
+openbox
+gnuplot-x11
 "
 
 missing=""
