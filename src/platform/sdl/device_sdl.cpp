@@ -337,12 +337,13 @@ void delay(unsigned milliseconds) {
         return;
     }
     sd.delayed = true;
-    for (;;) {
-        service();
-        if (monotonic_ns() >= end) {
-            return;
-        }
-        wait_until(end);
+    // The screen is shown at the start; at the end the delay returns at
+    // once, so that a tone stopped right after it keeps its length.
+    service();
+    while (monotonic_ns() < end) {
+        wait_for_input(end);
+        pump_events();
+        end_on_signal();
     }
 }
 
