@@ -27,6 +27,12 @@ void device_sdl_present(bool whole_screen);
 namespace {
 
 constexpr int key_view_size = 32;
+// SDL's repeat mark comes from its own idea of which keys are down, which
+// keys typed by a machine (a release and the next press within the same
+// millisecond) confuse. A keyboard's auto-repeat is a run of presses of the
+// one held key, far slower than that: a repeat counts as one only when the
+// key's own last press came at least this long before.
+constexpr Uint32 fastest_repeat_ms = 10;
 constexpr long long hundredth_ns = 10'000'000;
 
 struct device_state {
@@ -38,6 +44,8 @@ struct device_state {
     int view_count = 0;
     std::deque<unsigned char> backlog; // each key's bytes, a length byte first
     bool swallow_text = false;
+    SDL_Scancode last_down = SDL_SCANCODE_UNKNOWN;
+    Uint32 last_down_at = 0;
     // What the program has done since the device last waited in kbhit: read
     // the time (and which hundredth it saw end when), or waited itself.
     bool time_read = false;
@@ -92,7 +100,16 @@ void take_snapshot() {
     window_flash_title(message);
 }
 
-void take_key(const key_result& r) {
+// Whether a key-down event is a keyboard's auto-repeat of a held key.
+bool auto_repeat(const SDL_KeyboardEvent& k) {
+    bool held =
+        k.keysym.scancode == sd.last_down && k.timestamp - sd.last_down_at >= fastest_repeat_ms;
+    sd.last_down = k.keysym.scancode;
+    sd.last_down_at = k.timestamp;
+    return k.repeat && held;
+}
+
+void take_key(key_result r) {
     if (r.action == KEY_ACTION_FULLSCREEN) {
         window_toggle_fullscreen();
     } else if (r.action == KEY_ACTION_SNAPSHOT) {
@@ -127,9 +144,13 @@ void handle_event(const SDL_Event& e) {
     case SDL_QUIT:
         window_closed();
     case SDL_KEYDOWN:
-    case SDL_TEXTINPUT:
-        take_key(translate_key_event(e, static_cast<Uint16>(SDL_GetModState()), sd.swallow_text));
+    case SDL_TEXTINPUT: {
+        key_result r =
+            translate_key_event(e, static_cast<Uint16>(SDL_GetModState()), sd.swallow_text);
+        r.repeat = e.type == SDL_KEYDOWN && auto_repeat(e.key);
+        take_key(r);
         break;
+    }
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             window_closed();
