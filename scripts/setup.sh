@@ -22,6 +22,8 @@ xvfb
 xauth
 xdotool
 x11-apps
+x11-utils
+libx11-dev
 openbox
 gnuplot-x11
 "

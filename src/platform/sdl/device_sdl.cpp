@@ -34,6 +34,9 @@ constexpr int key_view_size = 32;
 // key's own last press came at least this long before.
 constexpr Uint32 fastest_repeat_ms = 10;
 constexpr long long hundredth_ns = 10'000'000;
+// SDL does some of its own upkeep (the screen saver kept off) when it pumps:
+// at least this often, even with nothing from the display.
+constexpr long long upkeep_ns = 1'000'000'000;
 
 struct device_state {
     bool open = false;
@@ -51,6 +54,10 @@ struct device_state {
     bool time_read = false;
     long long time_slot_end = 0; // monotonic ns at which that hundredth ended
     bool delayed = false;
+    // Nothing has come from the display since the last pump: no wait and no
+    // present since.
+    bool pumped = false;
+    long long last_pump = 0;
     // Time of day: the second last broken down into local time.
     time_t local_second = -1;
     tm local{};
@@ -170,6 +177,17 @@ void pump_events() {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle_event(e);
     }
+    sd.pumped = true;
+    sd.last_pump = monotonic_ns();
+}
+
+// Takes in what a wait brought: the display's input, if it sent any.
+void pump_after_wait(bool display_input) {
+    if (display_input || monotonic_ns() - sd.last_pump >= upkeep_ns) {
+        pump_events();
+    } else {
+        sd.pumped = true;
+    }
 }
 
 // An ending signal closes the window and the audio device, then ends the
@@ -214,9 +232,12 @@ long long earliest(long long a, long long b) {
 }
 
 // What every console call does first: the screen shown, the events taken.
+// Events can have come only with a wait or a present (which talks to the
+// display); otherwise the last pump has taken them all.
 void service() {
-    window_present();
-    pump_events();
+    if (window_present() || !sd.pumped) {
+        pump_events();
+    }
     run_timers();
     end_on_signal();
 }
@@ -224,8 +245,8 @@ void service() {
 // Sleeps until input, a signal or the deadline (0: none but the device's
 // own timers), then takes in the events.
 void wait_until(long long deadline_ns) {
-    wait_for_input(earliest(deadline_ns, timer_deadline()));
-    pump_events();
+    sd.pumped = false;
+    pump_after_wait(wait_for_input(earliest(deadline_ns, timer_deadline())));
     run_timers();
     end_on_signal();
 }
@@ -362,8 +383,8 @@ void delay(unsigned milliseconds) {
     // once, so that a tone stopped right after it keeps its length.
     service();
     while (monotonic_ns() < end) {
-        wait_for_input(end);
-        pump_events();
+        sd.pumped = false;
+        pump_after_wait(wait_for_input(end));
         end_on_signal();
     }
 }

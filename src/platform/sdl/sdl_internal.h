@@ -58,8 +58,9 @@ int whole_factor(int w, int h);
 bool window_open(char* reason, int reason_size);
 void window_close();
 // Shows the rows that changed since the last present, or the whole window
-// after a change of size, mode or exposure.
-void window_present();
+// after a change of size, mode or exposure; false when there was nothing to
+// show.
+bool window_present();
 void window_handle_event(const SDL_WindowEvent& e);
 void window_toggle_fullscreen();
 // Shows `text` in the title bar for two seconds, then the usual title.
@@ -86,8 +87,9 @@ void speaker_idle_tick(Uint64 now_ms);
 void wait_open(SDL_Window* window);
 void wait_close();
 // Sleeps until the display has input, a signal arrives or `deadline_ns`
-// (CLOCK_MONOTONIC nanoseconds; 0 for none) has come.
-void wait_for_input(long long deadline_ns);
+// (CLOCK_MONOTONIC nanoseconds; 0 for none) has come. False when the
+// display is known to have sent nothing meanwhile.
+bool wait_for_input(long long deadline_ns);
 // The ending signal that has arrived, 0 when none.
 int wait_pending_signal();
 

@@ -99,7 +99,7 @@ timespec span_of(long long ns) {
     return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
-void wait_on_socket(long long deadline_ns) {
+bool wait_on_socket(long long deadline_ns) {
     pollfd fds[2] = {{wt.display_fd, POLLIN, 0}, {wt.wake_pipe[0], POLLIN, 0}};
     nfds_t n = wt.wake_pipe[0] >= 0 ? 2 : 1;
     if (deadline_ns == 0) {
@@ -111,16 +111,20 @@ void wait_on_socket(long long deadline_ns) {
             ppoll(fds, n, &t, nullptr);
         }
     }
-    drain_wake_pipe();
+    if (n == 2 && (fds[1].revents & POLLIN)) {
+        drain_wake_pipe();
+    }
+    return fds[0].revents != 0;
 }
 
-void wait_in_slices(long long deadline_ns) {
+bool wait_in_slices(long long deadline_ns) {
     long long left = deadline_ns == 0 ? slice_ns : deadline_ns - monotonic_ns();
     if (left <= 0) {
-        return;
+        return true;
     }
     long long ms = (std::min(left, slice_ns) + 999'999) / 1'000'000;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    return true;
 }
 
 } // namespace
@@ -152,15 +156,14 @@ void wait_close() {
     wt = wait_state{};
 }
 
-void wait_for_input(long long deadline_ns) {
+bool wait_for_input(long long deadline_ns) {
     if (pending_signal) {
-        return;
+        return false;
     }
     if (wt.display_fd >= 0) {
-        wait_on_socket(deadline_ns);
-    } else {
-        wait_in_slices(deadline_ns);
+        return wait_on_socket(deadline_ns);
     }
+    return wait_in_slices(deadline_ns);
 }
 
 int wait_pending_signal() {

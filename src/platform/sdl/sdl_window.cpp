@@ -73,7 +73,7 @@ int scale_changed_rows(SDL_Surface* s, placement p) {
     return runs;
 }
 
-void present_surface(SDL_Surface* s) {
+bool present_surface(SDL_Surface* s) {
     bool any = screen_take_changed_rows(ws.changed);
     if (ws.redraw) {
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
@@ -81,7 +81,7 @@ void present_surface(SDL_Surface* s) {
         any = true;
     }
     if (!any && !ws.resend) {
-        return;
+        return false;
     }
     placement p = place(s->w, s->h);
     bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
@@ -95,6 +95,7 @@ void present_surface(SDL_Surface* s) {
         SDL_UpdateWindowSurfaceRects(ws.window, ws.rects, runs);
     }
     ws.redraw = ws.resend = false;
+    return true;
 }
 
 // --- the renderer, where there is no window surface ---
@@ -139,14 +140,14 @@ void upload_changed_rows() {
     SDL_UnlockTexture(ws.texture);
 }
 
-void present_renderer() {
+bool present_renderer() {
     bool any = screen_take_changed_rows(ws.changed);
     if (ws.redraw) {
         std::memset(ws.changed, 1, sizeof ws.changed);
         any = true;
     }
     if (!any && !ws.resend) {
-        return;
+        return false;
     }
     // A streaming texture keeps its pixels: the whole texture is locked,
     // but only the changed rows are written.
@@ -160,6 +161,7 @@ void present_renderer() {
     SDL_RenderCopy(ws.renderer, ws.texture, nullptr, &dst);
     SDL_RenderPresent(ws.renderer);
     ws.redraw = ws.resend = false;
+    return true;
 }
 
 // --- opening ---
@@ -232,18 +234,15 @@ void window_close() {
     ws.window = nullptr;
 }
 
-void window_present() {
+bool window_present() {
     if (!ws.window) {
-        return;
+        return false;
     }
     if (ws.renderer) {
-        present_renderer();
-        return;
+        return present_renderer();
     }
     SDL_Surface* s = SDL_GetWindowSurface(ws.window);
-    if (s) {
-        present_surface(s);
-    }
+    return s && present_surface(s);
 }
 
 void window_handle_event(const SDL_WindowEvent& e) {
