@@ -86,9 +86,26 @@ measure() {
                  n, 100 * (c / 1e9) / s, w / s, mb, th, gl }'
 }
 
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.0f", v[int((NR + 1) / 2)] }'; }
+: >"$work/curvana.ms"
+: >"$work/gnuplot.ms"
+i=0
+while [ "$i" -lt "$runs" ]; do
+    (cd "$work" && "$first_frame" Curvana AA0000 "$program") >>"$work/curvana.ms"
+    "$first_frame" Gnuplot 0072B2 gnuplot -e "$plot" >>"$work/gnuplot.ms"
+    i=$((i + 1))
+done
+echo
+echo "| Start to first complete frame (median of $runs) | ms |"
+echo "|---|---|"
+echo "| Curvana | $(median <"$work/curvana.ms") |"
+echo "| gnuplot 5 x11, six curves | $(median <"$work/gnuplot.ms") |"
+
+echo
 echo "| Idle in | CPU (one core) | wake-ups/s | peak memory | threads | GL loaded |"
 echo "|---|---|---|---|---|---|"
 # Each waiting screen and the keys that lead there from the main menu.
+if [ "${SKIP_IDLE:-0}" = 0 ]; then
 while IFS='|' read -r screen keys; do
     (cd "$work" && exec "$program") >"$work/out" 2>"$work/err" &
     pid=$!
@@ -110,6 +127,7 @@ values list|Return Return x 2 Return Right Down Down Return Return
 help menu|F1
 a help topic|F1 1
 SCREENS
+fi
 
 gnuplot -e "$plot" >/dev/null 2>&1 &
 gp=$!
@@ -120,17 +138,3 @@ measure "gnuplot 5 x11, six curves" "$gp" $helper
 kill "$gp" $helper 2>/dev/null || true
 wait "$gp" 2>/dev/null || true
 
-median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.0f", v[int((NR + 1) / 2)] }'; }
-: >"$work/curvana.ms"
-: >"$work/gnuplot.ms"
-i=0
-while [ "$i" -lt "$runs" ]; do
-    (cd "$work" && "$first_frame" Curvana AA0000 "$program") >>"$work/curvana.ms"
-    "$first_frame" Gnuplot 0072B2 gnuplot -e "$plot" >>"$work/gnuplot.ms"
-    i=$((i + 1))
-done
-echo
-echo "| Start to first complete frame (median of $runs) | ms |"
-echo "|---|---|"
-echo "| Curvana | $(median <"$work/curvana.ms") |"
-echo "| gnuplot 5 x11, six curves | $(median <"$work/gnuplot.ms") |"

@@ -309,6 +309,10 @@ bool device_open(char* reason, int reason_size) {
         return true;
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The program takes only ASCII keys, none of them composed: the X
+    // library need not read the locale's table of compose sequences, which
+    // costs more than the rest of opening the display together.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !real_display()) {
         no_display_reason(reason, reason_size);
         SDL_Quit();
