@@ -5,6 +5,7 @@
 // the screen and tells where in the title bar, changing nothing else; the
 // window manager's close ends the program with status 0.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,34 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A PNG's pixels as colour numbers of the palette (-1 for other colours);
+// empty when it cannot be read.
+std::vector<int> colours_of_png(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) ||
+        image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
+        png_image_free(&image);
+        return {};
+    }
+    std::vector<int> out(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT, -1);
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned v = static_cast<unsigned>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+        for (int c = 0; c < 16; ++c) {
+            if (palette_rgb(c) == v) {
+                out[i] = c;
+                break;
+            }
+        }
+    }
+    return out;
+}
 
 bool tools_missing() {
     for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop", "openbox"}) {
@@ -156,7 +185,13 @@ TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
     }
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(title, kept[0].string());
-    EXPECT_EQ(read_whole_file(kept[0]), read_whole_file(pictures_home + "/replay.png"));
+    // The same picture as the replay tool's, but for the blinking highlight,
+    // which may have been shown or not when Ctrl+S came.
+    std::vector<int> picture_kept = colours_of_png(kept[0]);
+    std::vector<int> replay_png = colours_of_png(pictures_home + "/replay.png");
+    ASSERT_FALSE(replay_png.empty());
+    EXPECT_EQ(picture_kept.size(), replay_png.size());
+    EXPECT_EQ(differences_but_blink(picture_kept, replay_png), 0u);
     fs::remove_all(pictures_home);
 }
 
