@@ -75,8 +75,8 @@ measure() {
     name=$1
     shift
     # Past the start-up, and past the audio device's closing after the
-    # beeps of the keys that led here.
-    sleep 3
+    # beeps of the keys that led here (10 s of silence).
+    sleep "${SETTLE:-11}"
     c0=$(cpu_of "$@"); w0=$(switches_of "$@"); t0=$(date +%s%N)
     sleep "$seconds"
     c1=$(cpu_of "$@"); w1=$(switches_of "$@"); t1=$(date +%s%N)

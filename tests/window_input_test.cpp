@@ -161,7 +161,8 @@ TEST(WindowInput, FiveHundredKeysIntoTheTextEntryTypeWhatTheReplayToolTypes) {
 }
 
 // Holds `held` down for three seconds, lets it go and types `marker` at
-// once; returns how long after the release the window showed `expected`.
+// once; returns how long after the release the window came to show
+// `expected`.
 std::chrono::milliseconds settle_after_hold(const windowed_program& w, const char* held,
                                             const char* marker, const picture& expected) {
     int status = 0;
@@ -170,13 +171,16 @@ std::chrono::milliseconds settle_after_hold(const windowed_program& w, const cha
     output_of({"xdotool", "keyup", held}, w.env, w.dir, status);
     auto released = clock_type::now();
     type_keys({marker}, w.env, w.dir);
-    // A capture takes a while: count from the start of the one that shows it.
+    // A capture takes a while, and the screen is read somewhere within it:
+    // the effect came after the start of the last capture that missed it.
+    auto missed = released;
     for (;;) {
         auto taken = clock_type::now();
         std::vector<int> shown = capture_window(w.window, w.env, w.dir);
         if (!shown.empty() && differences_but_blink(shown, expected) == 0) {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(taken - released);
+            return std::chrono::duration_cast<std::chrono::milliseconds>(missed - released);
         }
+        missed = taken;
         if (taken - released > 30s) {
             return 30s;
         }

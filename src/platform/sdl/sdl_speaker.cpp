@@ -17,8 +17,8 @@ constexpr int tone_event_capacity = 256;
 constexpr double ramp_seconds = 0.002;
 constexpr double tone_amplitude = 0.12 * 32767;
 // Silence after which the audio device is closed: long enough for the
-// beeps of a run of key presses to share one opening.
-constexpr Uint64 idle_close_ms = 2000;
+// beeps of a session of key presses to share one opening.
+constexpr Uint64 idle_close_ms = 10000;
 
 // A change of the speaker: a new pitch (hz > 0) or silence (hz 0), stamped
 // with the performance counter when the program asked for it.
