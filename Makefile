@@ -58,15 +58,17 @@ fuzz: test-build
 	done
 
 # Plotting, the screen build and presenting a frame, then the real program
-# idle in the main menu under Xvfb for IDLE_SECONDS.
+# under Xvfb beside gnuplot's x11 terminal: idle for IDLE_SECONDS in each
+# waiting screen, START_RUNS starts to the first frame.
 IDLE_SECONDS ?= 10
+START_RUNS ?= 9
 bench: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	$(BUILD)/bench/curvana-bench
 	$(BUILD)/bench/curvana-present-bench
-	sh bench/idle_cpu.sh $(BUILD) $(IDLE_SECONDS)
+	sh bench/window.sh $(BUILD) $(IDLE_SECONDS) $(START_RUNS)
 
 # A long run of the monkey test: MONKEY_KEYS random keys from MONKEY_SEED.
 MONKEY_KEYS ?= 1000000

@@ -1,9 +1,9 @@
-// Presenting one frame in the window device: the conversion of the indexed
-// screen into the texture's 32-bit pixels alone, a whole present through
-// SDL, and the present of one blink step (two highlight rectangles
-// changed). The window opens on SDL's offscreen video driver unless
+// Presenting one frame in the window device: scaling the indexed screen
+// into window pixels alone at factors 1 to 4, a whole present, the present
+// of one blink step (two highlight rectangles changed) and of a pass that
+// changed nothing. The window opens on SDL's offscreen video driver unless
 // SDL_VIDEODRIVER names another (DISPLAY=... SDL_VIDEODRIVER=x11 times the
-// real window).
+// real window, at the size the display gives it).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,9 @@
 #include "platform/device.h"
 #include "platform/graphics.h"
 
-// The window device's seams for benchmarks (device_sdl*.cpp).
-void sdl_convert_rows(const unsigned char* src, int background, int rows, void* dst, int pitch);
+#include "platform/sdl/sdl_internal.h"
+
+// The window device's seam for benchmarks (device_sdl.cpp).
 void device_sdl_present(bool whole_screen);
 
 namespace {
@@ -38,32 +39,42 @@ void open_window_once() {
     benchmark::DoNotOptimize(opened);
 }
 
-std::string renderer_name() {
-    SDL_Renderer* r = SDL_GetRenderer(SDL_GetWindowFromID(1));
-    SDL_RendererInfo info{};
-    if (!r || SDL_GetRendererInfo(r, &info) != 0 || !info.name) {
-        return "no renderer";
+std::string window_label() {
+    SDL_Window* w = SDL_GetWindowFromID(1);
+    int width = 0, height = 0;
+    if (w) {
+        SDL_GetWindowSize(w, &width, &height);
     }
-    return std::string(SDL_GetCurrentVideoDriver()) + ", " + info.name;
+    return std::string(SDL_GetCurrentVideoDriver()) + ", " + std::to_string(width) + "x" +
+           std::to_string(height) + (SDL_GetRenderer(w) ? ", renderer" : ", window surface");
 }
 
-void BM_ConvertScreen(benchmark::State& state) {
+// The whole screen scaled into 32-bit pixels at factor state.range(0).
+void BM_ScaleScreen(benchmark::State& state) {
     open_window_once();
-    std::vector<Uint32> texture(SCREEN_WIDTH * SCREEN_HEIGHT);
+    int factor = static_cast<int>(state.range(0));
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+    colour_table colours = make_colour_table(format, 0);
+    SDL_FreeFormat(format);
+    int pitch = SCREEN_WIDTH * factor * 4;
+    std::vector<unsigned char> out(static_cast<size_t>(pitch) * SCREEN_HEIGHT * factor);
     for (auto _ : state) {
-        sdl_convert_rows(screen_pixels(), 0, SCREEN_HEIGHT, texture.data(), SCREEN_WIDTH * 4);
-        benchmark::DoNotOptimize(texture.data());
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            scale_row(screen_pixels() + y * SCREEN_WIDTH, colours, factor, 4,
+                      out.data() + static_cast<size_t>(y) * factor * pitch, pitch);
+        }
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_ConvertScreen);
+BENCHMARK(BM_ScaleScreen)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_PresentWholeScreen(benchmark::State& state) {
     open_window_once();
     for (auto _ : state) {
         device_sdl_present(true);
     }
-    state.SetLabel(renderer_name());
+    state.SetLabel(window_label());
 }
 BENCHMARK(BM_PresentWholeScreen)->Unit(benchmark::kMicrosecond);
 
@@ -77,8 +88,23 @@ void BM_PresentBlinkStep(benchmark::State& state) {
         rectangle(13, 253, 124, 289);
         device_sdl_present(false);
     }
-    state.SetLabel(renderer_name());
+    state.SetLabel(window_label());
 }
 BENCHMARK(BM_PresentBlinkStep)->Unit(benchmark::kMicrosecond);
+
+// A menu pass whose blink step draws the colours already shown: no row
+// changed, nothing to compare or send.
+void BM_PresentUnchanged(benchmark::State& state) {
+    open_window_once();
+    setcolor(1);
+    rectangle(12, 252, 125, 290);
+    device_sdl_present(false);
+    for (auto _ : state) {
+        rectangle(12, 252, 125, 290);
+        device_sdl_present(false);
+    }
+    state.SetLabel(window_label());
+}
+BENCHMARK(BM_PresentUnchanged);
 
 } // namespace

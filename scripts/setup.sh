@@ -37,6 +37,10 @@ emscripten
 binaryen
 nodejs
 chromium
+x11-utils
+libx11-dev
+openbox
+gnuplot-x11
 "
 
 if [ "$(id -u)" -eq 0 ]; then

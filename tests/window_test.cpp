@@ -3,6 +3,8 @@
 // without any display the program ends with the Graphics error.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -78,6 +80,72 @@ TEST(Window, NoDisplayEndsWithTheGraphicsError) {
               "Graphics error: Graphics not initialized (use 'initgraph')\n");
     EXPECT_NE(read_whole_file(dir + "/err"), "");
     fs::remove_all(dir);
+}
+
+TEST(Window, ADisplayThatCannotBeOpenedIsNamed) {
+    std::string dir = make_temp_dir();
+    env_change env{
+        {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", ":4093"}},
+        {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
+    child program = start_child({CURVANA_PROGRAM}, env, dir + "/out", dir + "/err", dir);
+    EXPECT_EQ(finish_child(program, 60s), 255);
+    EXPECT_EQ(read_whole_file(dir + "/out"),
+              "Graphics error: Graphics not initialized (use 'initgraph')\n");
+    // (Libraries SDL tries may say more before it.)
+    EXPECT_NE(read_whole_file(dir + "/err").find("cannot open display :4093\n"), std::string::npos)
+        << read_whole_file(dir + "/err");
+    fs::remove_all(dir);
+}
+
+// The program idle in its window on a server of its own.
+struct idle_program {
+    xserver x;
+    std::string dir;
+    env_change env;
+    child program;
+    std::string window;
+};
+
+idle_program start_idle_program() {
+    idle_program p;
+    p.x = start_xvfb();
+    p.dir = make_temp_dir();
+    p.env = program_env(p.x, "dummy");
+    if (!p.x.display.empty()) {
+        p.program = start_child({CURVANA_PROGRAM}, p.env, p.dir + "/out", p.dir + "/err", p.dir);
+        p.window = find_window(p.env, p.dir);
+    }
+    return p;
+}
+
+TEST(Window, AnEndingSignalClosesTheWindowAndEndsTheProgramByIt) {
+    if (!on_path("Xvfb") || !on_path("xdotool")) {
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    }
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        idle_program p = start_idle_program();
+        EXPECT_FALSE(p.window.empty()) << read_whole_file(p.dir + "/err");
+        kill(p.program.pid, sig);
+        // Waiting on its display, the program notices at once.
+        EXPECT_EQ(finish_child(p.program, 5s), 128 + sig);
+        EXPECT_EQ(read_whole_file(p.dir + "/out"), "");
+        stop_xvfb(p.x);
+        fs::remove_all(p.dir);
+    }
+}
+
+TEST(Window, ALostDisplayEndsTheProgramNamingIt) {
+    if (!on_path("Xvfb") || !on_path("xdotool")) {
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    }
+    idle_program p = start_idle_program();
+    EXPECT_FALSE(p.window.empty()) << read_whole_file(p.dir + "/err");
+    stop_xvfb(p.x);
+    EXPECT_EQ(finish_child(p.program, 30s), 1);
+    EXPECT_EQ(read_whole_file(p.dir + "/err"),
+              "lost the connection to display " + p.x.display + "\n");
+    fs::remove_all(p.dir);
 }
 
 } // namespace

@@ -25,5 +25,12 @@ int screen_background();
 // Grows on every change of the screen or of the background colour, so a
 // device presents only when the value differs from the one it showed.
 unsigned screen_generation();
+// Rows whose pixels, as shown, changed since the last call: sets changed[y]
+// to 1 for each such row and 0 for the others, and starts a fresh record.
+// Returns false, leaving `changed` alone, when no row changed. Drawing that
+// writes the colours already there changes no row; a new background colour
+// changes them all. Kept as drawing happens, so asking costs no look at the
+// pixels.
+bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]);
 // The standard 16-colour palette as 0xRRGGBB.
 unsigned palette_rgb(int color);

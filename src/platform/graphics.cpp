@@ -23,6 +23,10 @@ struct graphics_state {
     bool open = false;
     char reason[256] = "the graphics mode was never opened";
     unsigned generation = 0;
+    // Rows whose pixels changed since the device last took them, and
+    // whether any did: a present looks at nothing else.
+    unsigned char changed[H] = {};
+    bool any_changed = false;
     // The drawing settings; opening the mode sets them to these values.
     struct settings {
         int color = 15;
@@ -44,9 +48,59 @@ int colour_number(int c) {
     return ((c % 16) + 16) % 16;
 }
 
+inline void mark_row(long long y) {
+    gs.changed[y] = 1;
+    gs.any_changed = true;
+}
+
+// Every pixel write goes through here or through store_run, so the record
+// of changed rows holds the rows whose pixels really differ.
+inline void store_pixel(long long x, long long y, unsigned char c) {
+    unsigned char& p = gs.pixels[y * W + x];
+    if (p != c) {
+        p = c;
+        mark_row(y);
+    }
+}
+
 inline void set_pixel(long long x, long long y, unsigned char c) {
     if (static_cast<unsigned long long>(x) < W && static_cast<unsigned long long>(y) < H) {
-        gs.pixels[y * W + x] = c;
+        store_pixel(x, y, c);
+    }
+}
+
+// Copies n colour numbers into row y from column x, noting the row when
+// anything differs.
+void store_run(int x, int y, const unsigned char* src, size_t n) {
+    unsigned char* dst = gs.pixels + static_cast<size_t>(y) * W + x;
+    if (std::memcmp(dst, src, n) != 0) {
+        std::memcpy(dst, src, n);
+        mark_row(y);
+    }
+}
+
+// Sets n pixels of row y from column x to colour c, noting the row when
+// anything differs.
+void fill_run(int x, int y, unsigned char c, size_t n) {
+    unsigned char* dst = gs.pixels + static_cast<size_t>(y) * W + x;
+    for (size_t i = 0; i < n; ++i) {
+        if (dst[i] != c) {
+            std::memset(dst + i, c, n - i);
+            mark_row(y);
+            return;
+        }
+    }
+}
+
+void mark_all_rows() {
+    std::memset(gs.changed, 1, sizeof gs.changed);
+    gs.any_changed = true;
+}
+
+// The whole screen to colour 0.
+void clear_pixels() {
+    for (int y = 0; y < H; ++y) {
+        fill_run(0, y, 0, W);
     }
 }
 
@@ -227,7 +281,7 @@ void thick_circle(long long cx, long long cy, long long r, unsigned char c) {
             __int128 dx = x - cx;
             __int128 d4 = 4 * (dx * dx + dy * dy);
             if (d4 >= inner && d4 < outer) {
-                gs.pixels[y * W + x] = c;
+                store_pixel(x, y, c);
             }
         }
     }
@@ -301,8 +355,7 @@ void graphics_fill(int left, int top, int right, int bottom, int color) {
         return;
     }
     for (int y = t; y <= b; ++y) {
-        std::memset(gs.pixels + static_cast<std::ptrdiff_t>(y) * W + l, color,
-                    static_cast<size_t>(r) - static_cast<size_t>(l) + 1);
+        fill_run(l, y, static_cast<unsigned char>(color), static_cast<size_t>(r - l + 1));
     }
 }
 
@@ -324,7 +377,8 @@ void initgraph(int* graphdriver, int* graphmode, const char*) {
         }
     }
     gs.open = true;
-    std::memset(gs.pixels, 0, sizeof gs.pixels);
+    clear_pixels();
+    mark_all_rows(); // a new display shows nothing yet
     gs.set = {};
     text_reset();
     ++gs.generation;
@@ -346,14 +400,18 @@ void closegraph() {
 
 void cleardevice() {
     graphics_require_open();
-    std::memset(gs.pixels, 0, sizeof gs.pixels);
+    clear_pixels();
     gs.set.pen_x = 0;
     gs.set.pen_y = 0;
     ++gs.generation;
 }
 
 void setbkcolor(int color) {
-    gs.set.background = colour_number(color);
+    int c = colour_number(color);
+    if (c != gs.set.background) {
+        mark_all_rows(); // every pixel of colour 0 looks different now
+    }
+    gs.set.background = c;
     ++gs.generation;
 }
 
@@ -465,8 +523,8 @@ void floodfill(int x, int y, int border) {
         }
         for (int i = left; i <= right; ++i) {
             gs.visited[sy * W + i] = 1;
-            gs.pixels[sy * W + i] = fill;
         }
+        fill_run(left, sy, fill, static_cast<size_t>(right - left + 1));
         seed_row(sy - 1, left, right, edge);
         seed_row(sy + 1, left, right, edge);
     }
@@ -556,9 +614,14 @@ void putimage(int left, int top, const void* bitmap, int) {
     long long c1 = std::min(w, W - static_cast<long long>(left));
     long long r0 = std::max(0LL, -static_cast<long long>(top));
     long long r1 = std::min(h, H - static_cast<long long>(top));
+    unsigned char row[W];
     for (long long r = r0; r < r1; ++r) {
         for (long long c = c0; c < c1; ++c) {
-            gs.pixels[(top + r) * W + left + c] = static_cast<unsigned char>(p[r * w + c] & 15);
+            row[c - c0] = static_cast<unsigned char>(p[r * w + c] & 15);
+        }
+        if (c1 > c0) {
+            store_run(static_cast<int>(left + c0), static_cast<int>(top + r), row,
+                      static_cast<size_t>(c1 - c0));
         }
     }
     ++gs.generation;
@@ -587,6 +650,16 @@ int screen_background() {
 
 unsigned screen_generation() {
     return gs.generation;
+}
+
+bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]) {
+    if (!gs.any_changed) {
+        return false;
+    }
+    std::memcpy(changed, gs.changed, sizeof gs.changed);
+    std::memset(gs.changed, 0, sizeof gs.changed);
+    gs.any_changed = false;
+    return true;
 }
 
 unsigned palette_rgb(int color) {

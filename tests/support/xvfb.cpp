@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "platform/device.h"
 
@@ -32,14 +33,15 @@ int mask_shift(unsigned mask) {
 
 } // namespace
 
-xserver start_xvfb() {
+xserver start_xvfb(int width, int height) {
     xserver x;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         return x;
     }
     x.proc = start_child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                          "640x480x24", "-nolisten", "tcp"},
+                          std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
+                          "tcp"},
                          {}, "", "", "", fds[1]);
     close(fds[1]);
     std::string number;
@@ -98,6 +100,76 @@ std::vector<int> capture_window(const std::string& window, const env_change& env
     return picture_from_xwd(output_of({"xwd", "-id", window, "-silent"}, env, dir, status));
 }
 
+child start_openbox(const env_change& env, const std::string& dir) {
+    child wm = start_child({"openbox", "--sm-disable"}, env, dir + "/openbox.out",
+                           dir + "/openbox.err", dir);
+    // Ready once it names itself on the root window.
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        std::string prop =
+            output_of({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env, dir, status);
+        if (prop.find("window id") != std::string::npos) {
+            return wm;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    finish_child(wm, 0ms);
+    return {};
+}
+
+window_image image_from_xwd(const std::string& xwd) {
+    window_image img;
+    if (xwd.size() < 100) {
+        return img;
+    }
+    unsigned header_size = be32(xwd, 0);
+    unsigned width = be32(xwd, 16);
+    unsigned height = be32(xwd, 20);
+    unsigned byte_order = be32(xwd, 28);
+    unsigned bits_per_pixel = be32(xwd, 44);
+    unsigned bytes_per_line = be32(xwd, 48);
+    unsigned masks[3] = {be32(xwd, 56), be32(xwd, 60), be32(xwd, 64)};
+    unsigned ncolors = be32(xwd, 76);
+    size_t data = header_size + 12ull * ncolors;
+    if (bits_per_pixel != 32 || xwd.size() < data + static_cast<size_t>(bytes_per_line) * height) {
+        return img;
+    }
+    img.width = static_cast<int>(width);
+    img.height = static_cast<int>(height);
+    img.rgb.resize(static_cast<size_t>(width) * height);
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            size_t at = data + static_cast<size_t>(y) * bytes_per_line + static_cast<size_t>(x) * 4;
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(xwd.data() + at);
+            unsigned v = byte_order == 0 ? b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24
+                                         : b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3];
+            unsigned rgb = 0;
+            for (unsigned mask : masks) {
+                unsigned c = (v & mask) >> mask_shift(mask);
+                rgb = rgb << 8 | (c & 0xff);
+            }
+            img.rgb[static_cast<size_t>(y) * width + x] = rgb;
+        }
+    }
+    return img;
+}
+
+window_image capture_image(const std::string& window, const env_change& env,
+                           const std::string& dir) {
+    int status = 0;
+    return image_from_xwd(output_of({"xwd", "-id", window, "-silent"}, env, dir, status));
+}
+
+std::string window_title(const std::string& window, const env_change& env, const std::string& dir) {
+    int status = 0;
+    std::string name = output_of({"xdotool", "getwindowname", window}, env, dir, status);
+    while (!name.empty() && name.back() == '\n') {
+        name.pop_back();
+    }
+    return name;
+}
+
 std::vector<int> picture_from_xwd(const std::string& xwd) {
     if (xwd.size() < 100) {
         return {};
@@ -148,4 +220,36 @@ picture as_picture(const std::vector<int>& shown) {
         p[i] = static_cast<unsigned char>(shown[i] < 0 ? 13 : shown[i]);
     }
     return p;
+}
+
+size_t differences_at_whole_factor(const window_image& shown, const picture& p) {
+    if (shown.rgb.empty() || p.size() != static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT)) {
+        return SCREEN_WIDTH * SCREEN_HEIGHT;
+    }
+    int f = std::max(1, std::min(shown.width / SCREEN_WIDTH, shown.height / SCREEN_HEIGHT));
+    int left = (shown.width - SCREEN_WIDTH * f) / 2;
+    int top = (shown.height - SCREEN_HEIGHT * f) / 2;
+    size_t n = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            unsigned v = shown.rgb[static_cast<size_t>(y) * shown.width + x];
+            int sx = (x - left) / f, sy = (y - top) / f;
+            if (x < left || y < top || sx >= SCREEN_WIDTH || sy >= SCREEN_HEIGHT) {
+                n += v != 0;
+                continue;
+            }
+            int c = p[static_cast<size_t>(sy) * SCREEN_WIDTH + sx];
+            bool blink = c == 1 || c == 4;
+            n += v != palette_rgb(c) && !(blink && (v == palette_rgb(1) || v == palette_rgb(4)));
+        }
+    }
+    return n;
+}
+
+void type_keys(const std::vector<std::string>& keys, const env_change& env,
+               const std::string& dir) {
+    std::vector<std::string> args = {"xdotool", "key", "--delay", "0"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    int status = 0;
+    output_of(args, env, dir, status);
 }

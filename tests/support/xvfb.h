@@ -14,8 +14,12 @@ struct xserver {
     std::string display; // ":N", empty when it did not start
 };
 
-xserver start_xvfb();
+xserver start_xvfb(int width = 640, int height = 480);
 void stop_xvfb(xserver& x);
+
+// Starts Debian's openbox on the server and returns once it manages the
+// screen; pid -1 when it did not start.
+child start_openbox(const env_change& env, const std::string& dir);
 
 // The environment for the real program on that server: its display, no
 // leak report (SDL's libraries keep allocations to the end), the given audio
@@ -36,3 +40,24 @@ std::vector<int> capture_window(const std::string& window, const env_change& env
 std::vector<int> picture_from_xwd(const std::string& xwd);
 // A window picture as a picture, colours not in the palette as 13.
 picture as_picture(const std::vector<int>& shown);
+
+// A window's whole picture as 0xRRGGBB values, rows from the top.
+struct window_image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned> rgb;
+};
+window_image image_from_xwd(const std::string& xwd);
+window_image capture_image(const std::string& window, const env_change& env,
+                           const std::string& dir);
+// The window's title as the X server holds it.
+std::string window_title(const std::string& window, const env_change& env, const std::string& dir);
+// Pixels where the window does not show the picture centred at the largest
+// whole factor on black: inside, each pixel's block in the picture's colour
+// (the menu's highlight, colour 1 or 4, counts as either); outside, black.
+// Every pixel when the image is empty.
+size_t differences_at_whole_factor(const window_image& shown, const picture& p);
+
+// Types keys (xdotool names) at machine speed into the window that has the
+// focus, as the keyboard would (through the XTEST extension).
+void type_keys(const std::vector<std::string>& keys, const env_change& env, const std::string& dir);

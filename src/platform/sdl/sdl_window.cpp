@@ -1,0 +1,289 @@
+// The window and presenting the screen. The screen is drawn into the
+// window's own surface (shared memory with the X server) by our own whole
+// factor scaler, centred on black, and only the rows that changed are
+// scaled and sent. No renderer and no GL are involved; a display whose
+// windows have no surface of their own gets an SDL renderer instead.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/device.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+constexpr const char* window_title = "Curvana";
+constexpr Uint64 title_flash_ms = 2000;
+
+struct window_state {
+    SDL_Window* window = nullptr;
+    bool fullscreen = false;
+    // Everything must be drawn again (new surface, size or mode), or only
+    // sent again (exposed).
+    bool redraw = true;
+    bool resend = false;
+    // The renderer, for displays without window surfaces.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    unsigned char changed[SCREEN_HEIGHT] = {};
+    SDL_Rect rects[SCREEN_HEIGHT] = {};
+    Uint64 title_restore_at = 0;
+};
+window_state ws;
+
+// Where the screen lies in an output of w x h: centred at the largest whole
+// factor.
+struct placement {
+    int factor;
+    int left;
+    int top;
+};
+
+placement place(int w, int h) {
+    int f = whole_factor(w, h);
+    return {f, (w - SCREEN_WIDTH * f) / 2, (h - SCREEN_HEIGHT * f) / 2};
+}
+
+// --- the window surface ---
+
+// Scales the rows marked in ws.changed into the surface and gathers them
+// into runs; returns the number of runs.
+int scale_changed_rows(SDL_Surface* s, placement p) {
+    colour_table colours = make_colour_table(s->format, screen_background());
+    int bpp = s->format->BytesPerPixel;
+    const unsigned char* screen = screen_pixels();
+    auto* base = static_cast<unsigned char*>(s->pixels);
+    int runs = 0;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        if (!ws.changed[y]) {
+            continue;
+        }
+        int top = p.top + y * p.factor;
+        scale_row(screen + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH, colours, p.factor, bpp,
+                  base + static_cast<ptrdiff_t>(top) * s->pitch +
+                      static_cast<ptrdiff_t>(p.left) * bpp,
+                  s->pitch);
+        SDL_Rect& last = ws.rects[runs > 0 ? runs - 1 : 0];
+        if (runs > 0 && last.y + last.h == top) {
+            last.h += p.factor;
+        } else {
+            ws.rects[runs++] = {p.left, top, SCREEN_WIDTH * p.factor, p.factor};
+        }
+    }
+    return runs;
+}
+
+bool present_surface(SDL_Surface* s) {
+    bool any = screen_take_changed_rows(ws.changed);
+    if (ws.redraw) {
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        std::memset(ws.changed, 1, sizeof ws.changed);
+        any = true;
+    }
+    if (!any && !ws.resend) {
+        return false;
+    }
+    placement p = place(s->w, s->h);
+    bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+    int runs = any ? scale_changed_rows(s, p) : 0;
+    if (locked) {
+        SDL_UnlockSurface(s);
+    }
+    if (ws.redraw || ws.resend) {
+        SDL_UpdateWindowSurface(ws.window);
+    } else if (runs > 0) {
+        SDL_UpdateWindowSurfaceRects(ws.window, ws.rects, runs);
+    }
+    ws.redraw = ws.resend = false;
+    return true;
+}
+
+// --- the renderer, where there is no window surface ---
+
+bool make_renderer() {
+    ws.renderer = SDL_CreateRenderer(ws.window, -1, 0);
+    if (ws.renderer) {
+        ws.texture = SDL_CreateTexture(ws.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
+    }
+    return ws.texture != nullptr;
+}
+
+void drop_renderer() {
+    if (ws.texture) {
+        SDL_DestroyTexture(ws.texture);
+    }
+    if (ws.renderer) {
+        SDL_DestroyRenderer(ws.renderer);
+    }
+    ws.texture = nullptr;
+    ws.renderer = nullptr;
+}
+
+void upload_changed_rows() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(ws.texture, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+    colour_table colours = make_colour_table(format, screen_background());
+    SDL_FreeFormat(format);
+    const unsigned char* screen = screen_pixels();
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        if (ws.changed[y]) {
+            scale_row(screen + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH, colours, 1, 4,
+                      static_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(y) * pitch,
+                      pitch);
+        }
+    }
+    SDL_UnlockTexture(ws.texture);
+}
+
+bool present_renderer() {
+    bool any = screen_take_changed_rows(ws.changed);
+    if (ws.redraw) {
+        std::memset(ws.changed, 1, sizeof ws.changed);
+        any = true;
+    }
+    if (!any && !ws.resend) {
+        return false;
+    }
+    // A streaming texture keeps its pixels: the whole texture is locked,
+    // but only the changed rows are written.
+    upload_changed_rows();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(ws.renderer, &w, &h);
+    placement p = place(w, h);
+    SDL_Rect dst{p.left, p.top, SCREEN_WIDTH * p.factor, SCREEN_HEIGHT * p.factor};
+    SDL_SetRenderDrawColor(ws.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(ws.renderer);
+    SDL_RenderCopy(ws.renderer, ws.texture, nullptr, &dst);
+    SDL_RenderPresent(ws.renderer);
+    ws.redraw = ws.resend = false;
+    return true;
+}
+
+// --- opening ---
+
+// The largest whole factor at which the screen fits the desktop's usable
+// area.
+int start_factor() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        return 1;
+    }
+    return whole_factor(usable.w, usable.h);
+}
+
+// Once the window manager has framed the window, takes the factor down to
+// the largest at which the frame fits the usable area.
+void fit_frame(int factor) {
+    SDL_Rect usable{};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    int display = std::max(0, SDL_GetWindowDisplayIndex(ws.window));
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 ||
+        SDL_GetWindowBordersSize(ws.window, &top, &left, &bottom, &right) != 0) {
+        return;
+    }
+    int fitted = std::min(factor, whole_factor(usable.w - left - right, usable.h - top - bottom));
+    if (fitted != factor) {
+        SDL_SetWindowSize(ws.window, SCREEN_WIDTH * fitted, SCREEN_HEIGHT * fitted);
+        SDL_SetWindowPosition(ws.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    }
+}
+
+void fail_reason(char* reason, int reason_size, const char* what) {
+    if (reason && reason_size > 0) {
+        std::snprintf(reason, static_cast<size_t>(reason_size), "%s: %s", what, SDL_GetError());
+    }
+}
+
+} // namespace
+
+bool window_open(char* reason, int reason_size) {
+    int factor = start_factor();
+    ws = window_state{};
+    ws.window =
+        SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         SCREEN_WIDTH * factor, SCREEN_HEIGHT * factor, SDL_WINDOW_RESIZABLE);
+    if (!ws.window) {
+        fail_reason(reason, reason_size, "cannot open a window");
+        return false;
+    }
+    SDL_SetWindowMinimumSize(ws.window, SCREEN_WIDTH, SCREEN_HEIGHT);
+    fit_frame(factor);
+    // The window's own surface, never a texture standing in for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(ws.window) && !make_renderer()) {
+        fail_reason(reason, reason_size, "cannot draw into the window");
+        drop_renderer();
+        SDL_DestroyWindow(ws.window);
+        ws.window = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void window_close() {
+    drop_renderer();
+    if (ws.window) {
+        SDL_DestroyWindow(ws.window);
+    }
+    ws.window = nullptr;
+}
+
+bool window_present() {
+    if (!ws.window) {
+        return false;
+    }
+    if (ws.renderer) {
+        return present_renderer();
+    }
+    SDL_Surface* s = SDL_GetWindowSurface(ws.window);
+    return s && present_surface(s);
+}
+
+void window_handle_event(const SDL_WindowEvent& e) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        ws.redraw = true; // a new surface, empty
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+        ws.resend = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void window_toggle_fullscreen() {
+    ws.fullscreen = !ws.fullscreen;
+    SDL_SetWindowFullscreen(ws.window, ws.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    ws.redraw = true;
+}
+
+void window_flash_title(const char* text) {
+    SDL_SetWindowTitle(ws.window, text);
+    ws.title_restore_at = SDL_GetTicks64() + title_flash_ms;
+}
+
+Uint64 window_title_due() {
+    return ws.title_restore_at;
+}
+
+void window_title_tick(Uint64 now_ms) {
+    if (ws.title_restore_at != 0 && now_ms >= ws.title_restore_at) {
+        SDL_SetWindowTitle(ws.window, window_title);
+        ws.title_restore_at = 0;
+    }
+}
+
+SDL_Window* window_handle() {
+    return ws.window;
+}

@@ -1,0 +1,198 @@
+// The window under a real window manager (openbox in a private 1920 x 1080
+// Xvfb server): in a window, full screen after Alt+Enter and back, and after
+// the window manager resizes it, the window shows the replay tool's picture
+// at the largest whole factor, centred on black. Ctrl+S keeps a picture of
+// the screen and tells where in the title bar, changing nothing else; the
+// window manager's close ends the program with status 0.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/device.h"
+#include "support/harness.h"
+#include "support/xvfb.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A PNG's pixels as colour numbers of the palette (-1 for other colours);
+// empty when it cannot be read.
+std::vector<int> colours_of_png(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) ||
+        image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
+        png_image_free(&image);
+        return {};
+    }
+    std::vector<int> out(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT, -1);
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned v = static_cast<unsigned>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+        for (int c = 0; c < 16; ++c) {
+            if (palette_rgb(c) == v) {
+                out[i] = c;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool tools_missing() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop", "openbox"}) {
+        if (!on_path(tool)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program on a server with a window manager, stopped at the end.
+struct managed_program {
+    xserver x;
+    child wm;
+    std::string dir;
+    env_change env;
+    child program;
+    std::string window;
+
+    explicit managed_program(std::vector<std::pair<std::string, std::string>> more_env = {}) {
+        x = start_xvfb(1920, 1080);
+        dir = make_temp_dir();
+        env = program_env(x, "disk");
+        env.set.push_back({"SDL_DISKAUDIOFILE", dir + "/speaker.raw"});
+        env.set.insert(env.set.end(), more_env.begin(), more_env.end());
+        if (x.display.empty()) {
+            return;
+        }
+        wm = start_openbox(env, dir);
+        program =
+            start_child({CURVANA_PROGRAM}, env, dir + "/program.out", dir + "/program.err", dir);
+        window = find_window(env, dir);
+    }
+    ~managed_program() {
+        finish_child(program, 0ms);
+        finish_child(wm, 0ms);
+        stop_xvfb(x);
+        fs::remove_all(dir);
+    }
+    managed_program(const managed_program&) = delete;
+    managed_program& operator=(const managed_program&) = delete;
+};
+
+// Waits until the window is w x h and shows the picture; returns the last
+// image taken.
+window_image wait_for(const managed_program& m, int w, int h, const picture& p) {
+    window_image shown;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        shown = capture_image(m.window, m.env, m.dir);
+        if (shown.width == w && shown.height == h && differences_at_whole_factor(shown, p) == 0) {
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return shown;
+}
+
+void expect_shows(const managed_program& m, int w, int h, const picture& p, const char* mode) {
+    SCOPED_TRACE(mode);
+    window_image shown = wait_for(m, w, h, p);
+    EXPECT_EQ(shown.width, w);
+    EXPECT_EQ(shown.height, h);
+    EXPECT_EQ(differences_at_whole_factor(shown, p), 0u);
+}
+
+TEST(WindowModes, EveryModeShowsThePictureAtTheLargestWholeFactorCentredOnBlack) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    replay_run replay = run_replay("<Right>");
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m;
+    ASSERT_FALSE(m.x.display.empty()) << "Xvfb did not report a display";
+    ASSERT_GT(m.wm.pid, 0) << "openbox did not start";
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    type_keys({"Right"}, m.env, m.dir);
+
+    // The window's frame fits 1920 x 1080 at factor 2.
+    expect_shows(m, 1280, 960, replay.screen, "window");
+    type_keys({"alt+Return"}, m.env, m.dir);
+    expect_shows(m, 1920, 1080, replay.screen, "full screen");
+    type_keys({"alt+Return"}, m.env, m.dir);
+    expect_shows(m, 1280, 960, replay.screen, "window again");
+    int status = 0;
+    output_of({"xdotool", "windowsize", m.window, "1000", "800"}, m.env, m.dir, status);
+    expect_shows(m, 1000, 800, replay.screen, "resized by the window manager");
+
+    // The window manager's close (Alt+F4 in openbox) ends the program as Esc does.
+    type_keys({"alt+F4"}, m.env, m.dir);
+    EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+}
+
+TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    std::string pictures_home = make_temp_dir();
+    std::string pictures = pictures_home + "/Pictures";
+    fs::create_directories(pictures);
+    replay_options with_png;
+    with_png.extra = {"--png", pictures_home + "/replay.png"};
+    replay_run replay = run_replay("", with_png);
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m({{"XDG_PICTURES_DIR", pictures}, {"HOME", pictures_home}});
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    expect_shows(m, 1280, 960, replay.screen, "before");
+
+    type_keys({"ctrl+s"}, m.env, m.dir);
+    std::string title = "Curvana";
+    for (int i = 0; i < 100 && title == "Curvana"; ++i) {
+        std::this_thread::sleep_for(20ms);
+        title = window_title(m.window, m.env, m.dir);
+    }
+    EXPECT_NE(title, "Curvana") << "no message in the title bar";
+    // Nothing else changes: the same screen, no tone, the usual title again
+    // after two seconds.
+    expect_shows(m, 1280, 960, replay.screen, "after Ctrl+S");
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(window_title(m.window, m.env, m.dir), "Curvana");
+    type_keys({"Escape"}, m.env, m.dir);
+    EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+    std::string sound = read_whole_file(m.dir + "/speaker.raw");
+    EXPECT_EQ(sound.find_first_not_of('\0'), std::string::npos) << "a tone was sounded";
+    EXPECT_TRUE(replay.tones.empty());
+
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(pictures)) {
+        kept.push_back(entry.path());
+    }
+    if (kept.empty() && title.find('/') == std::string::npos) {
+        fs::remove_all(pictures_home);
+        GTEST_SKIP() << "this build keeps no pictures: " << title;
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(title, kept[0].string());
+    // The same picture as the replay tool's, but for the blinking highlight,
+    // which may have been shown or not when Ctrl+S came.
+    std::vector<int> picture_kept = colours_of_png(kept[0]);
+    std::vector<int> replay_png = colours_of_png(pictures_home + "/replay.png");
+    ASSERT_FALSE(replay_png.empty());
+    EXPECT_EQ(picture_kept.size(), replay_png.size());
+    EXPECT_EQ(differences_but_blink(picture_kept, replay_png), 0u);
+    fs::remove_all(pictures_home);
+}
+
+} // namespace
