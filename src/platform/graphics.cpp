@@ -355,7 +355,8 @@ void graphics_fill(int left, int top, int right, int bottom, int color) {
         return;
     }
     for (int y = t; y <= b; ++y) {
-        fill_run(l, y, static_cast<unsigned char>(color), static_cast<size_t>(r - l + 1));
+        fill_run(l, y, static_cast<unsigned char>(color),
+                 static_cast<size_t>(r) - static_cast<size_t>(l) + 1);
     }
 }
 
@@ -524,7 +525,7 @@ void floodfill(int x, int y, int border) {
         for (int i = left; i <= right; ++i) {
             gs.visited[sy * W + i] = 1;
         }
-        fill_run(left, sy, fill, static_cast<size_t>(right - left + 1));
+        fill_run(left, sy, fill, static_cast<size_t>(right) - static_cast<size_t>(left) + 1);
         seed_row(sy - 1, left, right, edge);
         seed_row(sy + 1, left, right, edge);
     }

@@ -58,13 +58,14 @@ Uint64 now_ticks() {
 Sint64 sample_of(Uint64 t) {
     double dt = static_cast<double>(static_cast<Sint64>(t - sp.anchor_time));
     return static_cast<Sint64>(sp.anchor_sample) +
-           static_cast<Sint64>(std::floor(dt * sp.sample_rate / sp.ticks_per_second));
+           static_cast<Sint64>(
+               std::floor(dt * sp.sample_rate / static_cast<double>(sp.ticks_per_second)));
 }
 
 Uint64 time_of(Uint64 sample) {
     double ds = static_cast<double>(static_cast<Sint64>(sample - sp.anchor_sample));
-    return sp.anchor_time +
-           static_cast<Uint64>(static_cast<Sint64>(ds * sp.ticks_per_second / sp.sample_rate));
+    return sp.anchor_time + static_cast<Uint64>(static_cast<Sint64>(
+                                ds * static_cast<double>(sp.ticks_per_second) / sp.sample_rate));
 }
 
 // Renders the square wave. Each change is applied at the sample that lies

@@ -92,11 +92,8 @@ struct row_span {
 
 struct web_state {
     bool open = false;
-    // What the canvas shows, to upload only the rows that changed.
+    // Whether the canvas shows anything of this run yet.
     bool shown_once = false;
-    unsigned shown_generation = 0;
-    int shown_background = 0;
-    unsigned char shown_pixels[W * H] = {};
     unsigned char rgba[W * H * 4] = {};
     // The tone sounding: when it started and how much of it was spent in
     // delay(), as asked and as it really passed.
@@ -107,37 +104,22 @@ struct web_state {
 };
 web_state web;
 
-// Compared eight bytes at a time: the C library's memcmp goes byte by byte
-// here, and the menu's blink redraws (without changing) the screen a
-// hundred times a second.
-bool row_shown(const unsigned char* screen, int y) {
-    size_t at = static_cast<size_t>(y) * W;
-    unsigned long long diff = 0;
-    for (size_t x = 0; x < W; x += 8) {
-        unsigned long long a = 0, b = 0;
-        std::memcpy(&a, screen + at + x, 8);
-        std::memcpy(&b, web.shown_pixels + at + x, 8);
-        diff |= a ^ b;
-    }
-    return diff == 0;
-}
-
-// The rows that changed since the last upload. The one place that finds
-// them: a record of changed rows kept by the graphics core can take over
-// here.
+// The rows that changed since the last upload, from the graphics core's
+// record of changed rows; the first upload of a run takes the whole screen.
 row_span changed_rows() {
-    if (!web.shown_once || screen_background() != web.shown_background) {
+    unsigned char changed[H];
+    bool any = screen_take_changed_rows(changed);
+    if (!web.shown_once) {
         return {0, H - 1};
     }
-    if (screen_generation() == web.shown_generation) {
+    if (!any) {
         return {0, -1};
     }
-    const unsigned char* screen = screen_pixels();
     row_span rows{0, H - 1};
-    while (rows.first < H && row_shown(screen, rows.first)) {
+    while (rows.first < H && !changed[rows.first]) {
         ++rows.first;
     }
-    while (rows.last > rows.first && row_shown(screen, rows.last)) {
+    while (rows.last > rows.first && !changed[rows.last]) {
         --rows.last;
     }
     return rows;
@@ -161,7 +143,6 @@ void upload(row_span rows) {
     }
     size_t from = static_cast<size_t>(rows.first) * W;
     size_t count = static_cast<size_t>(rows.last) - static_cast<size_t>(rows.first) + 1;
-    std::memcpy(web.shown_pixels + from, screen + from, count * W);
     web_upload(web.rgba + from * 4, rows.first, static_cast<int>(count));
 }
 
@@ -176,8 +157,6 @@ void present() {
         upload(rows);
     }
     web.shown_once = true;
-    web.shown_generation = screen_generation();
-    web.shown_background = screen_background();
 }
 
 // Milliseconds until the time of day reaches its next hundredth (local
