@@ -3,6 +3,7 @@
 // last one, every other key refused with a beep.
 #include "equations/entry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -44,16 +45,29 @@ struct entry {
 
 // The cursor shown for the first tenth of a second of each fifth, hidden for
 // the rest; ref moves on when a cycle ends.
+// Hundredths from now until the cursor next changes, at the difference
+// `next`; the hundredths starting again at each second end a cycle too.
+unsigned cursor_quiet(int now, int ref, int next) {
+    const int d = now - ref;
+    if (d < 0) {
+        return 1;
+    }
+    return static_cast<unsigned>(std::min(next - d, 100 - now));
+}
+
 void blink_cursor(const entry& e, struct time& ref) {
     struct time now {};
     gettime(&now);
     float dif = std::fabs(static_cast<float>(now.ti_hund) - static_cast<float>(ref.ti_hund));
     if (dif < 10) {
         draw_cursor(e.xcoord, e.ycoord, e.color);
+        kbhit_quiet(cursor_quiet(now.ti_hund, ref.ti_hund, 10));
     } else {
         draw_cursor(e.xcoord, e.ycoord, e.bgcolor);
         if (dif > 20) {
             gettime(&ref);
+        } else {
+            kbhit_quiet(cursor_quiet(now.ti_hund, ref.ti_hund, 21));
         }
     }
 }

@@ -14,6 +14,11 @@ struct time {
 int getch();
 // Non-zero when a key byte is waiting.
 int kbhit();
+// Tells the device that, without a key, nothing on the screen changes before
+// the time of day is `hundredths` hundredths past the one gettime last gave,
+// so the next kbhit that finds no key may sleep until then. 1 (or 0) is the
+// default: the next hundredth. A device that does not sleep ignores it.
+void kbhit_quiet(unsigned hundredths);
 void gettime(struct time* timep);
 void delay(unsigned milliseconds);
 void sound(unsigned frequency);

@@ -2,6 +2,7 @@
 // blinking blue highlight on the selected cell, and the command dispatch.
 #include "shell/menu.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,6 +90,18 @@ bool move_selection(menu_place& at, int scan) {
 // One step of the blink: hidden for the first tenth of a cycle, then shown
 // in blue until the cycle of 2 * blink_speed hundredths ends and a new one
 // starts at time1.
+// Hundredths from time2 until the blink next draws something else: the
+// highlight shows at d = 11 and a new cycle hides it at d = 41; the count of
+// the minute's hundredths starting again at 0 ends a cycle too.
+unsigned blink_quiet(int time1, int time2) {
+    const int d = time2 - time1;
+    if (d < 0) {
+        return 1;
+    }
+    const int next = d <= blink_speed / 2 ? blink_speed / 2 + 1 : 2 * blink_speed + 1;
+    return static_cast<unsigned>(std::min(next - d, 6000 - time2));
+}
+
 void blink_step(box cell, int& time1) {
     const int time2 = now_hundredths();
     int d = std::abs(time1 - time2);
@@ -102,6 +115,7 @@ void blink_step(box cell, int& time1) {
     if (d < blink_speed / 2) {
         draw_highlight(cell, menu_colour);
     }
+    kbhit_quiet(blink_quiet(time1, time2));
 }
 
 void beep() {

@@ -171,38 +171,18 @@ std::string window_title(const std::string& window, const env_change& env, const
 }
 
 std::vector<int> picture_from_xwd(const std::string& xwd) {
-    if (xwd.size() < 100) {
+    window_image img = image_from_xwd(xwd);
+    if (img.width < SCREEN_WIDTH || img.height < SCREEN_HEIGHT) {
         return {};
     }
-    unsigned header_size = be32(xwd, 0);
-    unsigned width = be32(xwd, 16);
-    unsigned height = be32(xwd, 20);
-    unsigned byte_order = be32(xwd, 28);
-    unsigned bits_per_pixel = be32(xwd, 44);
-    unsigned bytes_per_line = be32(xwd, 48);
-    unsigned masks[3] = {be32(xwd, 56), be32(xwd, 60), be32(xwd, 64)};
-    unsigned ncolors = be32(xwd, 76);
-    size_t data = header_size + 12ull * ncolors;
-    if (bits_per_pixel != 32 || width < SCREEN_WIDTH || height < SCREEN_HEIGHT ||
-        xwd.size() < data + static_cast<size_t>(bytes_per_line) * height) {
-        return {};
-    }
-    int factor = std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT);
-    int left = (static_cast<int>(width) - SCREEN_WIDTH * factor) / 2;
-    int top = (static_cast<int>(height) - SCREEN_HEIGHT * factor) / 2;
+    int factor = std::min(img.width / SCREEN_WIDTH, img.height / SCREEN_HEIGHT);
+    int left = (img.width - SCREEN_WIDTH * factor) / 2;
+    int top = (img.height - SCREEN_HEIGHT * factor) / 2;
     std::vector<int> p(SCREEN_WIDTH * SCREEN_HEIGHT, -1);
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            size_t at = data + static_cast<size_t>(top + y * factor) * bytes_per_line +
-                        static_cast<size_t>(left + x * factor) * 4;
-            const unsigned char* b = reinterpret_cast<const unsigned char*>(xwd.data() + at);
-            unsigned v = byte_order == 0 ? b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24
-                                         : b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3];
-            unsigned rgb = 0;
-            for (int k = 0; k < 3; ++k) {
-                unsigned c = (v & masks[k]) >> mask_shift(masks[k]);
-                rgb = rgb << 8 | (c & 0xff);
-            }
+            unsigned rgb = img.rgb[static_cast<size_t>(top + y * factor) * img.width + left +
+                                   static_cast<size_t>(x) * factor];
             for (int c = 0; c < 16; ++c) {
                 if (palette_rgb(c) == rgb) {
                     p[static_cast<size_t>(y) * SCREEN_WIDTH + x] = c;

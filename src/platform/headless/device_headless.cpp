@@ -312,6 +312,10 @@ void gettime(struct time* t) {
     t->ti_hour = static_cast<unsigned char>(ms / 3600000);
 }
 
+// The virtual clock moves on by the program's own polls, so the hint leaves
+// every timing as it is.
+void kbhit_quiet(unsigned /*hundredths*/) {}
+
 void delay(unsigned milliseconds) {
     dev.now_ms += milliseconds;
 }

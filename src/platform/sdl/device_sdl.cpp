@@ -54,6 +54,7 @@ struct device_state {
     bool time_read = false;
     long long time_slot_end = 0; // monotonic ns at which that hundredth ended
     bool delayed = false;
+    unsigned quiet = 1; // hundredths after the one read that nothing changes
     // Nothing has come from the display since the last pump: no wait and no
     // present since.
     bool pumped = false;
@@ -260,7 +261,7 @@ long long kbhit_deadline() {
     long long now = monotonic_ns();
     long long deadline = now + hundredth_ns - now % hundredth_ns;
     if (sd.time_read) {
-        deadline = sd.time_slot_end;
+        deadline = sd.time_slot_end + static_cast<long long>(sd.quiet - 1) * hundredth_ns;
     } else if (sd.delayed) {
         deadline = now;
     }
@@ -357,7 +358,12 @@ int kbhit() {
             wait_until(deadline);
         }
     }
+    sd.quiet = 1;
     return keys_waiting() ? 1 : 0;
+}
+
+void kbhit_quiet(unsigned hundredths) {
+    sd.quiet = std::max(1u, hundredths);
 }
 
 int getch() {

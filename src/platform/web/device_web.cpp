@@ -94,6 +94,9 @@ struct web_state {
     bool open = false;
     // Whether the canvas shows anything of this run yet.
     bool shown_once = false;
+    // Hundredths past the current one that nothing on the screen changes
+    // without a key, as the program last said.
+    unsigned quiet = 1;
     unsigned char rgba[W * H * 4] = {};
     // The tone sounding: when it started and how much of it was spent in
     // delay(), as asked and as it really passed.
@@ -221,9 +224,14 @@ int kbhit() {
     if (web_key_count() == 0) {
         // Nothing the program shows can change before the clock it reads
         // moves on, or a key comes.
-        web_wait_key(until_next_hundredth());
+        web_wait_key(until_next_hundredth() + 10 * (static_cast<int>(web.quiet) - 1));
     }
+    web.quiet = 1;
     return web_key_count() > 0 ? 1 : 0;
+}
+
+void kbhit_quiet(unsigned hundredths) {
+    web.quiet = hundredths > 1 ? hundredths : 1;
 }
 
 int getch() {
