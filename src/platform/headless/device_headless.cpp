@@ -10,6 +10,7 @@
 // getch() at or past that point ends the run.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,12 @@ struct script_key {
 
 struct headless_state {
     long long now_ms = start_of_day_ms;
+    // When gettime was last read, and the program's last word that nothing
+    // on the screen changes without a key before quiet_until_ms (0: none).
+    long long time_read_ms = start_of_day_ms;
+    long long quiet_until_ms = 0;
+    int quiet_breaks = 0;
+    unsigned longest_quiet = 0;
     // Time the last key byte was read, or the script was loaded.
     long long ref_ms = start_of_day_ms;
     std::vector<script_key> keys;
@@ -226,6 +233,7 @@ bool headless_load_script(const char* script, char* err, int err_size) {
     dev.next = 0;
     dev.trailing_wait = r.wait;
     dev.ref_ms = dev.now_ms;
+    dev.quiet_until_ms = 0;
     if (err && err_size > 0) {
         err[0] = '\0';
     }
@@ -290,6 +298,7 @@ int getch() {
         dev.now_ms = at;
     }
     dev.ref_ms = dev.now_ms;
+    dev.quiet_until_ms = 0;
     return dev.keys[dev.next++].byte;
 }
 
@@ -305,6 +314,7 @@ int kbhit() {
 }
 
 void gettime(struct time* t) {
+    dev.time_read_ms = dev.now_ms;
     long long ms = dev.now_ms % (24ll * 3600 * 1000);
     t->ti_hund = static_cast<unsigned char>(ms / 10 % 100);
     t->ti_sec = static_cast<unsigned char>(ms / 1000 % 60);
@@ -313,8 +323,25 @@ void gettime(struct time* t) {
 }
 
 // The virtual clock moves on by the program's own polls, so the hint leaves
-// every timing as it is.
-void kbhit_quiet(unsigned /*hundredths*/) {}
+// every timing as it is; it is only checked: a screen that changes before
+// the hinted hundredth, with no key read since, counts as a broken hint.
+void kbhit_quiet(unsigned hundredths) {
+    unsigned char rows[SCREEN_HEIGHT];
+    if (screen_take_changed_rows(rows) && dev.now_ms < dev.quiet_until_ms) {
+        ++dev.quiet_breaks;
+    }
+    hundredths = std::max(1u, hundredths);
+    dev.longest_quiet = std::max(dev.longest_quiet, hundredths);
+    dev.quiet_until_ms = (dev.time_read_ms / 10 + hundredths) * 10;
+}
+
+int headless_quiet_breaks() {
+    return dev.quiet_breaks;
+}
+
+unsigned headless_longest_quiet() {
+    return dev.longest_quiet;
+}
 
 void delay(unsigned milliseconds) {
     dev.now_ms += milliseconds;

@@ -32,6 +32,12 @@ void headless_set_settle(unsigned ms);
 struct headless_script_end {};
 void headless_throw_at_end(bool on);
 
+// Checks on the program's hints that nothing changes without a key
+// (kbhit_quiet): how many times the screen changed before the hinted
+// hundredth with no key read in between, and the longest hint given.
+int headless_quiet_breaks();
+unsigned headless_longest_quiet();
+
 // Makes every image_alloc() fail.
 void headless_set_fail_alloc(bool fail);
 
