@@ -43,18 +43,19 @@ struct entry {
     int bgcolor;
 };
 
-// The cursor shown for the first tenth of a second of each fifth, hidden for
-// the rest; ref moves on when a cycle ends.
 // Hundredths from now until the cursor next changes, at the difference
 // `next`; the hundredths starting again at each second end a cycle too.
 unsigned cursor_quiet(int now, int ref, int next) {
+    constexpr int hundredths_per_second = 100;
     const int d = now - ref;
     if (d < 0) {
         return 1;
     }
-    return static_cast<unsigned>(std::min(next - d, 100 - now));
+    return static_cast<unsigned>(std::min(next - d, hundredths_per_second - now));
 }
 
+// The cursor shown for the first tenth of a second of each fifth, hidden for
+// the rest; ref moves on when a cycle ends.
 void blink_cursor(const entry& e, struct time& ref) {
     struct time now {};
     gettime(&now);

@@ -27,6 +27,8 @@ constexpr coord rebuild_request{-1.0f, -1.0f};
 constexpr int menu_colour = RED;
 // Half the blink cycle, in hundredths of a second.
 constexpr int blink_speed = 20;
+// now_hundredths() counts within the minute, from 0 to this less one.
+constexpr int hundredths_per_minute = 6000;
 
 // Time of day in hundredths of a second within the current minute.
 int now_hundredths() {
@@ -87,9 +89,6 @@ bool move_selection(menu_place& at, int scan) {
     return !off_table;
 }
 
-// One step of the blink: hidden for the first tenth of a cycle, then shown
-// in blue until the cycle of 2 * blink_speed hundredths ends and a new one
-// starts at time1.
 // Hundredths from time2 until the blink next draws something else: the
 // highlight shows at d = 11 and a new cycle hides it at d = 41; the count of
 // the minute's hundredths starting again at 0 ends a cycle too.
@@ -99,9 +98,12 @@ unsigned blink_quiet(int time1, int time2) {
         return 1;
     }
     const int next = d <= blink_speed / 2 ? blink_speed / 2 + 1 : 2 * blink_speed + 1;
-    return static_cast<unsigned>(std::min(next - d, 6000 - time2));
+    return static_cast<unsigned>(std::min(next - d, hundredths_per_minute - time2));
 }
 
+// One step of the blink: hidden for the first tenth of a cycle, then shown
+// in blue until the cycle of 2 * blink_speed hundredths ends and a new one
+// starts at time1.
 void blink_step(box cell, int& time1) {
     const int time2 = now_hundredths();
     int d = std::abs(time1 - time2);

@@ -6,6 +6,7 @@
 // program sleeps until the next key or the next hundredth of a second.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -231,7 +232,7 @@ int kbhit() {
 }
 
 void kbhit_quiet(unsigned hundredths) {
-    web.quiet = hundredths > 1 ? hundredths : 1;
+    web.quiet = std::max(1u, hundredths);
 }
 
 int getch() {
