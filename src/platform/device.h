@@ -22,8 +22,9 @@ enum { SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
 // the top. Colour 0 is shown in the background colour.
 const unsigned char* screen_pixels();
 int screen_background();
-// Grows on every change of the screen or of the background colour, so a
-// device presents only when the value differs from the one it showed.
+// Grows on every drawing call that can change the screen and on every change
+// of the background colour. The devices present from the record of changed
+// rows below; the count tells anyone that nothing was drawn at all.
 unsigned screen_generation();
 // Rows whose pixels, as shown, changed since the last call: sets changed[y]
 // to 1 for each such row and 0 for the others, and starts a fresh record.
