@@ -60,8 +60,8 @@ void BM_ScaleScreen(benchmark::State& state) {
     std::vector<unsigned char> out(static_cast<size_t>(pitch) * SCREEN_HEIGHT * factor);
     for (auto _ : state) {
         for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-            scale_row(screen_pixels() + y * SCREEN_WIDTH, colours, factor, 4,
-                      out.data() + static_cast<size_t>(y) * factor * pitch, pitch);
+            scale_span(screen_pixels() + y * SCREEN_WIDTH, SCREEN_WIDTH, colours, factor, 4,
+                       out.data() + static_cast<size_t>(y) * factor * pitch, pitch);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();

@@ -1,7 +1,7 @@
-// The graphics core's record of changed rows, which the window device
-// presents from: after every kind of drawing it holds exactly the rows whose
-// shown pixels differ from before, so a redraw in the colours already there
-// changes nothing and a present never misses a row.
+// The graphics core's record of changes, which the devices present from:
+// after every kind of drawing it holds exactly the blocks of columns (and so
+// the rows) whose shown pixels differ from before, so a redraw in the
+// colours already there changes nothing and a present never misses a pixel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +31,25 @@ std::vector<int> take_rows() {
         }
     }
     return rows;
+}
+
+// Each row's changed blocks, as the record holds them now, and a fresh
+// record started.
+std::vector<screen_blocks> take_blocks() {
+    std::vector<screen_blocks> blocks(SCREEN_HEIGHT, 0);
+    screen_take_changed_blocks(blocks.data());
+    return blocks;
+}
+
+// Each row's blocks where two pictures differ.
+std::vector<screen_blocks> differing_blocks(const picture& a, const picture& b) {
+    std::vector<screen_blocks> blocks(SCREEN_HEIGHT, 0);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            blocks[i / SCREEN_WIDTH] |= screen_blocks{1} << (i % SCREEN_WIDTH / SCREEN_BLOCK);
+        }
+    }
+    return blocks;
 }
 
 // The rows where two pictures differ.
@@ -64,9 +83,10 @@ struct drawing {
     std::function<void()> draw;
 };
 
-TEST(ChangedRows, HoldExactlyTheRowsWhoseShownPixelsChanged) {
+// Drawing of every kind, over the busy screen.
+const std::vector<drawing>& drawings() {
     static std::vector<unsigned char> saved;
-    const std::vector<drawing> drawings = {
+    static const std::vector<drawing> all = {
         {"a pixel", [] { putpixel(5, 250, 9); }},
         {"a thin line",
          [] {
@@ -114,9 +134,18 @@ TEST(ChangedRows, HoldExactlyTheRowsWhoseShownPixelsChanged) {
              putimage(300, 250, saved.data(), 0);
          }},
         {"a cleared screen", [] { cleardevice(); }},
+        {"a bar over part of a run already in its colour",
+         [] {
+             setfillstyle(1, 0);
+             bar(20, 210, 630, 212);
+         }},
         {"a new background colour", [] { setbkcolor(2); }},
     };
-    for (const drawing& d : drawings) {
+    return all;
+}
+
+TEST(ChangedRows, HoldExactlyTheRowsWhoseShownPixelsChanged) {
+    for (const drawing& d : drawings()) {
         SCOPED_TRACE(d.what);
         busy_screen();
         picture before = shown_screen();
@@ -128,6 +157,45 @@ TEST(ChangedRows, HoldExactlyTheRowsWhoseShownPixelsChanged) {
         // The same drawing again puts the colours already there: no row.
         d.draw();
         EXPECT_EQ(take_rows(), std::vector<int>{});
+    }
+}
+
+// A new background colour is the one change that marks every block, since
+// finding the pixels of colour 0 would mean looking at the whole screen.
+TEST(ChangedRows, HoldExactlyTheBlocksWhoseShownPixelsChanged) {
+    for (const drawing& d : drawings()) {
+        SCOPED_TRACE(d.what);
+        busy_screen();
+        picture before = shown_screen();
+        d.draw();
+        std::vector<screen_blocks> expected = differing_blocks(before, shown_screen());
+        if (std::string(d.what) == "a new background colour") {
+            expected.assign(SCREEN_HEIGHT, screen_all_blocks);
+        }
+        EXPECT_EQ(take_blocks(), expected);
+        d.draw();
+        EXPECT_EQ(take_blocks(), std::vector<screen_blocks>(SCREEN_HEIGHT, 0));
+    }
+}
+
+// A frame changes only the blocks its lines cross: its top and bottom
+// across, and one block at each side between.
+TEST(ChangedRows, AFrameChangesOnlyTheBlocksItsLinesCross) {
+    open_screen();
+    take_blocks();
+    setcolor(1);
+    rectangle(70, 252, 300, 290); // columns 70 and 300: blocks 2 and 9
+    std::vector<screen_blocks> blocks = take_blocks();
+    const screen_blocks across = 0b11'1111'1100;
+    const screen_blocks sides = 0b10'0000'0100;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        screen_blocks expected = 0;
+        if (y == 252 || y == 290) {
+            expected = across;
+        } else if (y > 252 && y < 290) {
+            expected = sides;
+        }
+        EXPECT_EQ(blocks[y], expected) << "row " << y;
     }
 }
 

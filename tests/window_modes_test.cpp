@@ -142,6 +142,23 @@ TEST(WindowModes, EveryModeShowsThePictureAtTheLargestWholeFactorCentredOnBlack)
     EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
 }
 
+// A graph drawn and its values listed: presents of every shape (a blinking
+// frame, scattered points of a curve, lines of text, whole screens) must add
+// up to the still screen the replay tool ends on.
+TEST(WindowModes, PresentsOfWhatChangedAddUpToTheWholePicture) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    replay_run replay = run_replay("<Enter><Enter>x2-3x<Enter><Right><Down><Down><Enter><Enter>");
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m;
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    type_keys({"Return", "Return", "x", "2", "minus", "3", "x", "Return", "Right", "Down", "Down",
+               "Return", "Return"},
+              m.env, m.dir);
+    expect_shows(m, 1280, 960, replay.screen, "the values of x2-3x");
+}
+
 TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
     if (tools_missing()) {
         GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";

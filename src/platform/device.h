@@ -26,12 +26,21 @@ int screen_background();
 // of the background colour. The devices present from the record of changed
 // rows below; the count tells anyone that nothing was drawn at all.
 unsigned screen_generation();
-// Rows whose pixels, as shown, changed since the last call: sets changed[y]
-// to 1 for each such row and 0 for the others, and starts a fresh record.
-// Returns false, leaving `changed` alone, when no row changed. Drawing that
-// writes the colours already there changes no row; a new background colour
-// changes them all. Kept as drawing happens, so asking costs no look at the
+// The record of what changed is kept per row in blocks of SCREEN_BLOCK
+// columns: bit b of a row's mask stands for columns SCREEN_BLOCK * b to
+// SCREEN_BLOCK * (b + 1) - 1.
+enum { SCREEN_BLOCK = 32, SCREEN_BLOCKS = SCREEN_WIDTH / SCREEN_BLOCK };
+using screen_blocks = unsigned;
+constexpr screen_blocks screen_all_blocks = (screen_blocks{1} << SCREEN_BLOCKS) - 1;
+// The blocks whose pixels, as shown, changed since the last take: sets
+// changed[y] to the mask of row y, and starts a fresh record. Returns false,
+// leaving `changed` alone, when nothing changed. Drawing that writes the
+// colours already there changes nothing; a new background colour changes
+// every block. Kept as drawing happens, so asking costs no look at the
 // pixels.
+bool screen_take_changed_blocks(screen_blocks changed[SCREEN_HEIGHT]);
+// The same record by whole rows: changed[y] is 1 where any block of row y
+// changed and 0 elsewhere. Takes the record as the call above does.
 bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]);
 // The standard 16-colour palette as 0xRRGGBB.
 unsigned palette_rgb(int color);

@@ -23,9 +23,10 @@ struct graphics_state {
     bool open = false;
     char reason[256] = "the graphics mode was never opened";
     unsigned generation = 0;
-    // Rows whose pixels changed since the device last took them, and
-    // whether any did: a present looks at nothing else.
-    unsigned char changed[H] = {};
+    // For each row, the blocks of columns whose pixels changed since the
+    // device last took them, and whether any did: a present looks at
+    // nothing else.
+    screen_blocks changed[H] = {};
     bool any_changed = false;
     // The drawing settings; opening the mode sets them to these values.
     struct settings {
@@ -48,18 +49,14 @@ int colour_number(int c) {
     return ((c % 16) + 16) % 16;
 }
 
-inline void mark_row(long long y) {
-    gs.changed[y] = 1;
-    gs.any_changed = true;
-}
-
-// Every pixel write goes through here or through store_run, so the record
-// of changed rows holds the rows whose pixels really differ.
+// Every pixel write goes through here, store_run or fill_run, so the record
+// of changes holds the blocks whose pixels really differ.
 inline void store_pixel(long long x, long long y, unsigned char c) {
     unsigned char& p = gs.pixels[y * W + x];
     if (p != c) {
         p = c;
-        mark_row(y);
+        gs.changed[y] |= screen_blocks{1} << (x / SCREEN_BLOCK);
+        gs.any_changed = true;
     }
 }
 
@@ -69,31 +66,46 @@ inline void set_pixel(long long x, long long y, unsigned char c) {
     }
 }
 
-// Copies n colour numbers into row y from column x, noting the row when
-// anything differs.
-void store_run(int x, int y, const unsigned char* src, size_t n) {
-    unsigned char* dst = gs.pixels + static_cast<size_t>(y) * W + x;
-    if (std::memcmp(dst, src, n) != 0) {
-        std::memcpy(dst, src, n);
-        mark_row(y);
+// Runs of a row are stored a block of columns at a time: each block whose
+// pixels differ is written and noted.
+template <typename differs, typename write>
+void store_by_blocks(int x, int y, size_t n, differs differ, write put) {
+    size_t done = 0;
+    while (done < n) {
+        long long column = x + static_cast<long long>(done);
+        size_t part = std::min(n - done, static_cast<size_t>(SCREEN_BLOCK - column % SCREEN_BLOCK));
+        if (differ(done, part)) {
+            put(done, part);
+            gs.changed[y] |= screen_blocks{1} << (column / SCREEN_BLOCK);
+            gs.any_changed = true;
+        }
+        done += part;
     }
 }
 
-// Sets n pixels of row y from column x to colour c, noting the row when
-// anything differs.
+// Copies n colour numbers into row y from column x.
+void store_run(int x, int y, const unsigned char* src, size_t n) {
+    unsigned char* dst = gs.pixels + static_cast<size_t>(y) * W + x;
+    store_by_blocks(
+        x, y, n, [&](size_t at, size_t part) { return std::memcmp(dst + at, src + at, part) != 0; },
+        [&](size_t at, size_t part) { std::memcpy(dst + at, src + at, part); });
+}
+
+// Sets n pixels of row y from column x to colour c.
 void fill_run(int x, int y, unsigned char c, size_t n) {
     unsigned char* dst = gs.pixels + static_cast<size_t>(y) * W + x;
-    for (size_t i = 0; i < n; ++i) {
-        if (dst[i] != c) {
-            std::memset(dst + i, c, n - i);
-            mark_row(y);
-            return;
-        }
-    }
+    store_by_blocks(
+        x, y, n,
+        [&](size_t at, size_t part) {
+            return std::any_of(dst + at, dst + at + part, [c](unsigned char p) { return p != c; });
+        },
+        [&](size_t at, size_t part) { std::memset(dst + at, c, part); });
 }
 
 void mark_all_rows() {
-    std::memset(gs.changed, 1, sizeof gs.changed);
+    for (screen_blocks& row : gs.changed) {
+        row = screen_all_blocks;
+    }
     gs.any_changed = true;
 }
 
@@ -653,13 +665,24 @@ unsigned screen_generation() {
     return gs.generation;
 }
 
-bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]) {
+bool screen_take_changed_blocks(screen_blocks changed[SCREEN_HEIGHT]) {
     if (!gs.any_changed) {
         return false;
     }
     std::memcpy(changed, gs.changed, sizeof gs.changed);
     std::memset(gs.changed, 0, sizeof gs.changed);
     gs.any_changed = false;
+    return true;
+}
+
+bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]) {
+    screen_blocks blocks[SCREEN_HEIGHT];
+    if (!screen_take_changed_blocks(blocks)) {
+        return false;
+    }
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        changed[y] = blocks[y] != 0 ? 1 : 0;
+    }
     return true;
 }
 

@@ -233,10 +233,12 @@ long long earliest(long long a, long long b) {
 }
 
 // What every console call does first: the screen shown, the events taken.
-// Events can have come only with a wait or a present (which talks to the
-// display); otherwise the last pump has taken them all.
+// Events can have come only with a wait, or with a present whose wait for
+// the display's reply read them; otherwise the last pump has taken them all,
+// and any still on their way wake the next wait.
 void service() {
-    if (window_present() || !sd.pumped) {
+    bool presented = window_present();
+    if (!sd.pumped || (presented && display_events_read())) {
         pump_events();
     }
     run_timers();

@@ -44,11 +44,11 @@ struct colour_table {
 };
 colour_table make_colour_table(const SDL_PixelFormat* format, int background);
 
-// Writes screen row `y` (SCREEN_WIDTH colour numbers) into `dst` at the whole
-// factor: each pixel `factor` times across, the row `factor` times down,
-// `pitch` bytes apart, `bytes_per_pixel` 2, 3 or 4.
-void scale_row(const unsigned char* row, const colour_table& colours, int factor,
-               int bytes_per_pixel, unsigned char* dst, int pitch);
+// Writes `count` colour numbers from `src` (a span of one screen row) into
+// `dst` at the whole factor: each pixel `factor` times across, the span
+// `factor` times down, `pitch` bytes apart, `bytes_per_pixel` 2, 3 or 4.
+void scale_span(const unsigned char* src, int count, const colour_table& colours, int factor,
+                int bytes_per_pixel, unsigned char* dst, int pitch);
 
 // The largest whole scale factor (at least 1) at which the screen fits w x h.
 int whole_factor(int w, int h);
@@ -90,6 +90,11 @@ void wait_close();
 // (CLOCK_MONOTONIC nanoseconds; 0 for none) has come. False when the
 // display is known to have sent nothing meanwhile.
 bool wait_for_input(long long deadline_ns);
+// Whether the display library holds events that SDL has not taken, such as
+// those read while a present waited for the display's reply; true when it
+// cannot tell. Costs at most one read of the connection, where SDL's pump
+// costs several.
+bool display_events_read();
 // The ending signal that has arrived, 0 when none.
 int wait_pending_signal();
 

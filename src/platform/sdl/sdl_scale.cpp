@@ -1,5 +1,5 @@
-// Colour numbers to window pixels: one screen row at a time, each pixel
-// repeated by the whole factor across and the row repeated down. On its own
+// Colour numbers to window pixels: a span of one screen row at a time, each
+// pixel repeated by the whole factor across and the span repeated down. On its own
 // so that the benchmarks can time it without a window.
 #include <algorithm>
 #include <cstring>
@@ -19,33 +19,54 @@ colour_table make_colour_table(const SDL_PixelFormat* format, int background) {
 
 namespace {
 
-// The first line of a scaled row in 32-bit pixels.
-void widen_32(const unsigned char* row, const colour_table& colours, int factor, Uint32* out) {
-    if (factor == 1) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            out[x] = colours.value[row[x] & 15];
+// The first line of a scaled span in 32-bit pixels; the common factors have
+// their own loops, which the compiler unrolls.
+template <int factor>
+void widen_32_by(const unsigned char* src, int count, const colour_table& colours, Uint32* out) {
+    for (int x = 0; x < count; ++x) {
+        Uint32 v = colours.value[src[x] & 15];
+        for (int i = 0; i < factor; ++i) {
+            out[x * factor + i] = v;
         }
-        return;
     }
-    for (int x = 0; x < SCREEN_WIDTH; ++x) {
-        Uint32 v = colours.value[row[x] & 15];
-        std::fill_n(out + static_cast<ptrdiff_t>(x) * factor, factor, v);
+}
+
+void widen_32(const unsigned char* src, int count, const colour_table& colours, int factor,
+              Uint32* out) {
+    switch (factor) {
+    case 1:
+        widen_32_by<1>(src, count, colours, out);
+        return;
+    case 2:
+        widen_32_by<2>(src, count, colours, out);
+        return;
+    case 3:
+        widen_32_by<3>(src, count, colours, out);
+        return;
+    case 4:
+        widen_32_by<4>(src, count, colours, out);
+        return;
+    default:
+        break;
+    }
+    for (int x = 0; x < count; ++x) {
+        std::fill_n(out + static_cast<ptrdiff_t>(x) * factor, factor, colours.value[src[x] & 15]);
     }
 }
 
 // The same for 2- and 3-byte pixels, a byte copy per pixel.
-void widen_bytes(const unsigned char* row, const colour_table& colours, int factor, int bpp,
-                 unsigned char* out) {
-    for (int x = 0; x < SCREEN_WIDTH; ++x) {
-        Uint32 v = colours.value[row[x] & 15];
+void widen_bytes(const unsigned char* src, int count, const colour_table& colours, int factor,
+                 int bpp, unsigned char* out) {
+    for (int x = 0; x < count; ++x) {
+        Uint32 v = colours.value[src[x] & 15];
         unsigned char bytes[4];
         std::memcpy(bytes, &v, sizeof bytes);
-        const unsigned char* src = bytes;
+        const unsigned char* from = bytes;
         if (SDL_BYTEORDER == SDL_BIG_ENDIAN) {
-            src += 4 - bpp;
+            from += 4 - bpp;
         }
         for (int i = 0; i < factor; ++i) {
-            std::memcpy(out, src, static_cast<size_t>(bpp));
+            std::memcpy(out, from, static_cast<size_t>(bpp));
             out += bpp;
         }
     }
@@ -53,14 +74,14 @@ void widen_bytes(const unsigned char* row, const colour_table& colours, int fact
 
 } // namespace
 
-void scale_row(const unsigned char* row, const colour_table& colours, int factor,
-               int bytes_per_pixel, unsigned char* dst, int pitch) {
+void scale_span(const unsigned char* src, int count, const colour_table& colours, int factor,
+                int bytes_per_pixel, unsigned char* dst, int pitch) {
     if (bytes_per_pixel == 4) {
-        widen_32(row, colours, factor, reinterpret_cast<Uint32*>(dst));
+        widen_32(src, count, colours, factor, reinterpret_cast<Uint32*>(dst));
     } else {
-        widen_bytes(row, colours, factor, bytes_per_pixel, dst);
+        widen_bytes(src, count, colours, factor, bytes_per_pixel, dst);
     }
-    size_t line = static_cast<size_t>(SCREEN_WIDTH) * factor * bytes_per_pixel;
+    size_t line = static_cast<size_t>(count) * factor * bytes_per_pixel;
     for (int i = 1; i < factor; ++i) {
         std::memcpy(dst + static_cast<ptrdiff_t>(i) * pitch, dst, line);
     }

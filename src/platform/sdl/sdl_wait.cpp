@@ -26,6 +26,8 @@ struct wait_state {
     int display_fd = -1; // the X connection, -1 on other displays
     int wake_pipe[2] = {-1, -1};
     void* x_library = nullptr;
+    Display* display = nullptr;
+    int (*events_queued)(Display*, int) = nullptr; // XEventsQueued
 };
 wait_state wt;
 
@@ -83,7 +85,8 @@ int display_lost(Display* display) {
     std::_Exit(1);
 }
 
-// Installs display_lost through the X library SDL has loaded.
+// Installs display_lost through the X library SDL has loaded, and finds
+// how to ask that library what it has read but not yet handed on.
 void watch_display(Display* display) {
     using handler = int (*)(Display*);
     using set_handler = handler (*)(handler);
@@ -93,6 +96,9 @@ void watch_display(Display* display) {
     if (set && display) {
         set(display_lost);
     }
+    wt.display = display;
+    wt.events_queued = reinterpret_cast<int (*)(Display*, int)>(
+        wt.x_library ? SDL_LoadFunction(wt.x_library, "XEventsQueued") : nullptr);
 }
 
 timespec span_of(long long ns) {
@@ -164,6 +170,16 @@ bool wait_for_input(long long deadline_ns) {
         return wait_on_socket(deadline_ns);
     }
     return wait_in_slices(deadline_ns);
+}
+
+bool display_events_read() {
+    if (wt.display == nullptr || wt.events_queued == nullptr) {
+        return true;
+    }
+    // Not QueuedAlready: the connection's reader may have taken events off
+    // the socket while it waited for the reply, which the X library has not
+    // queued yet, and the socket then wakes no wait for them.
+    return wt.events_queued(wt.display, QueuedAfterReading) > 0;
 }
 
 int wait_pending_signal() {

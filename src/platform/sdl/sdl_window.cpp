@@ -1,9 +1,10 @@
 // The window and presenting the screen. The screen is drawn into the
 // window's own surface (shared memory with the X server) by our own whole
-// factor scaler, centred on black, and only the rows that changed are
-// scaled and sent. No renderer and no GL are involved; a display whose
+// factor scaler, centred on black, and only the blocks of columns that
+// changed are scaled and sent. No renderer and no GL are involved; a display whose
 // windows have no surface of their own gets an SDL renderer instead.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,12 @@ namespace {
 
 constexpr const char* window_title = "Curvana";
 constexpr Uint64 title_flash_ms = 2000;
+// A present sends at most this many rectangles; more changes than that go
+// as the one rectangle around them all.
+constexpr int max_rects = 64;
+// A row whose changed blocks form more runs than this is one run from its
+// first changed block to its last.
+constexpr int max_row_runs = 4;
 
 struct window_state {
     SDL_Window* window = nullptr;
@@ -25,8 +32,8 @@ struct window_state {
     // The renderer, for displays without window surfaces.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    unsigned char changed[SCREEN_HEIGHT] = {};
-    SDL_Rect rects[SCREEN_HEIGHT] = {};
+    screen_blocks changed[SCREEN_HEIGHT] = {};
+    SDL_Rect rects[max_rects] = {};
     Uint64 title_restore_at = 0;
 };
 window_state ws;
@@ -46,38 +53,109 @@ placement place(int w, int h) {
 
 // --- the window surface ---
 
-// Scales the rows marked in ws.changed into the surface and gathers them
-// into runs; returns the number of runs.
-int scale_changed_rows(SDL_Surface* s, placement p) {
+// A run of changed blocks in one row.
+struct block_run {
+    int first;
+    int last;
+};
+
+// The runs of a row's changed blocks, left to right; a row of more runs than
+// fit is one run from its first changed block to its last.
+int row_runs(screen_blocks mask, block_run runs[max_row_runs]) {
+    int n = 0;
+    for (int b = 0; (mask >> b) != 0;) {
+        if ((mask >> b & 1) == 0) {
+            ++b;
+            continue;
+        }
+        int first = b;
+        while ((mask >> b & 1) != 0) {
+            ++b;
+        }
+        if (n == max_row_runs) {
+            runs[0] = {std::countr_zero(mask), static_cast<int>(std::bit_width(mask)) - 1};
+            return 1;
+        }
+        runs[n++] = {first, b - 1};
+    }
+    return n;
+}
+
+// The window rectangles of what a present sends: one per run of changed
+// blocks, grown down while the rows below change in the same columns.
+struct send_list {
+    int count = 0;
+    bool overflow = false;
+    SDL_Rect bounds{0, 0, 0, 0}; // around everything, for an overflow
+    // The rectangles that the row above grew, which this row may grow on.
+    int open[max_row_runs] = {};
+    int open_count = 0;
+};
+
+void add_run(send_list& list, int row_open[max_row_runs], int& row_open_count, SDL_Rect r) {
+    SDL_Rect& b = list.bounds;
+    if (b.w == 0) {
+        b = r;
+    } else {
+        int right = std::max(b.x + b.w, r.x + r.w);
+        int bottom = std::max(b.y + b.h, r.y + r.h);
+        b.x = std::min(b.x, r.x);
+        b.y = std::min(b.y, r.y);
+        b.w = right - b.x;
+        b.h = bottom - b.y;
+    }
+    for (int i = 0; i < list.open_count; ++i) {
+        SDL_Rect& above = ws.rects[list.open[i]];
+        if (above.x == r.x && above.w == r.w && above.y + above.h == r.y) {
+            above.h += r.h;
+            row_open[row_open_count++] = list.open[i];
+            return;
+        }
+    }
+    if (list.count == max_rects) {
+        list.overflow = true;
+        return;
+    }
+    ws.rects[list.count] = r;
+    row_open[row_open_count++] = list.count++;
+}
+
+// Scales the blocks marked in ws.changed into the surface and lists the
+// rectangles to send.
+send_list scale_changed_blocks(SDL_Surface* s, placement p) {
     colour_table colours = make_colour_table(s->format, screen_background());
     int bpp = s->format->BytesPerPixel;
     const unsigned char* screen = screen_pixels();
     auto* base = static_cast<unsigned char*>(s->pixels);
-    int runs = 0;
+    send_list list;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        if (!ws.changed[y]) {
-            continue;
-        }
+        block_run runs[max_row_runs];
+        int n = row_runs(ws.changed[y], runs);
+        int row_open[max_row_runs];
+        int row_open_count = 0;
         int top = p.top + y * p.factor;
-        scale_row(screen + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH, colours, p.factor, bpp,
-                  base + static_cast<ptrdiff_t>(top) * s->pitch +
-                      static_cast<ptrdiff_t>(p.left) * bpp,
-                  s->pitch);
-        SDL_Rect& last = ws.rects[runs > 0 ? runs - 1 : 0];
-        if (runs > 0 && last.y + last.h == top) {
-            last.h += p.factor;
-        } else {
-            ws.rects[runs++] = {p.left, top, SCREEN_WIDTH * p.factor, p.factor};
+        for (int i = 0; i < n; ++i) {
+            int x = runs[i].first * SCREEN_BLOCK;
+            int width = (runs[i].last - runs[i].first + 1) * SCREEN_BLOCK;
+            int left = p.left + x * p.factor;
+            scale_span(screen + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH + x, width, colours,
+                       p.factor, bpp,
+                       base + static_cast<ptrdiff_t>(top) * s->pitch +
+                           static_cast<ptrdiff_t>(left) * bpp,
+                       s->pitch);
+            add_run(list, row_open, row_open_count, {left, top, width * p.factor, p.factor});
         }
+        std::copy_n(row_open, row_open_count, list.open);
+        list.open_count = row_open_count;
     }
-    return runs;
+    return list;
 }
 
 bool present_surface(SDL_Surface* s) {
-    bool any = screen_take_changed_rows(ws.changed);
+    bool any = screen_take_changed_blocks(ws.changed);
     if (ws.redraw) {
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-        std::memset(ws.changed, 1, sizeof ws.changed);
+        std::fill_n(ws.changed, SCREEN_HEIGHT, screen_all_blocks);
         any = true;
     }
     if (!any && !ws.resend) {
@@ -85,14 +163,16 @@ bool present_surface(SDL_Surface* s) {
     }
     placement p = place(s->w, s->h);
     bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
-    int runs = any ? scale_changed_rows(s, p) : 0;
+    send_list list = any ? scale_changed_blocks(s, p) : send_list{};
     if (locked) {
         SDL_UnlockSurface(s);
     }
     if (ws.redraw || ws.resend) {
         SDL_UpdateWindowSurface(ws.window);
-    } else if (runs > 0) {
-        SDL_UpdateWindowSurfaceRects(ws.window, ws.rects, runs);
+    } else if (list.overflow) {
+        SDL_UpdateWindowSurfaceRects(ws.window, &list.bounds, 1);
+    } else if (list.count > 0) {
+        SDL_UpdateWindowSurfaceRects(ws.window, ws.rects, list.count);
     }
     ws.redraw = ws.resend = false;
     return true;
@@ -132,18 +212,18 @@ void upload_changed_rows() {
     const unsigned char* screen = screen_pixels();
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         if (ws.changed[y]) {
-            scale_row(screen + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH, colours, 1, 4,
-                      static_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(y) * pitch,
-                      pitch);
+            scale_span(screen + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH, SCREEN_WIDTH, colours, 1,
+                       4, static_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(y) * pitch,
+                       pitch);
         }
     }
     SDL_UnlockTexture(ws.texture);
 }
 
 bool present_renderer() {
-    bool any = screen_take_changed_rows(ws.changed);
+    bool any = screen_take_changed_blocks(ws.changed);
     if (ws.redraw) {
-        std::memset(ws.changed, 1, sizeof ws.changed);
+        std::fill_n(ws.changed, SCREEN_HEIGHT, screen_all_blocks);
         any = true;
     }
     if (!any && !ws.resend) {
