@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +187,30 @@ std::string tone_lines(const std::vector<tone>& tones) {
     return s;
 }
 
+// The page played the replay tool's tones: the same pitches in the same
+// order, each as long within a millisecond. A tone lasts the delays the
+// program asked for plus the time the program itself took while it
+// sounded, which on a real clock can round up to one more millisecond.
+::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected) {
+    std::string played = value_of(b, "curvana.tones.map(t => t.join(' ') + '\\n').join('')");
+    std::istringstream in(played);
+    std::vector<tone> got;
+    for (tone t{}; in >> t.hz >> t.ms;) {
+        got.push_back(t);
+    }
+    bool same = got.size() == expected.size();
+    for (size_t i = 0; same && i < got.size(); ++i) {
+        same = got[i].hz == expected[i].hz &&
+               std::abs(static_cast<int>(got[i].ms) - static_cast<int>(expected[i].ms)) <= 1;
+    }
+    if (same) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "played:\n"
+                                         << played << "expected:\n"
+                                         << tone_lines(expected);
+}
+
 // Presses the keys one by one, each once the program has read the ones
 // before: the page, like the window, keeps only a few keys ahead of it.
 void press_all(browser& b, const std::string& script) {
@@ -301,8 +326,7 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     EXPECT_TRUE(shows(replay.ending.screen, replay.blinks.back(), journey.size())) << "at the end";
     EXPECT_EQ(value_of(chrome, visible("ended")), "true");
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').textContent"), end_line);
-    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
-              tone_lines(replay.ending.tones));
+    EXPECT_TRUE(same_tones(chrome, replay.ending.tones));
 
     // A key starts a new run, from the start screen.
     press_all(chrome, "<Enter>");
@@ -326,8 +350,7 @@ TEST_F(WebPage, EveryKeyGivesTheProgramTheBytesOfTheReplayToolAndNoneReachesTheB
     press_all(chrome, script);
     stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = "x"};
     EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
-    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
-              tone_lines(replay.tones));
+    EXPECT_TRUE(same_tones(chrome, replay.tones));
     EXPECT_EQ(value_of(chrome, "curvana.prevented"), std::to_string(keys_of(script).size()));
 }
 
@@ -377,8 +400,7 @@ TEST_F(WebPage, KeysWithModifiersAndTheKeypadCountAsInTheWindow) {
     }
     stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = "4X"};
     EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
-    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
-              tone_lines(replay.tones));
+    EXPECT_TRUE(same_tones(chrome, replay.tones));
 }
 
 TEST_F(WebPage, AltEnterSwitchesFullScreenAndNeverReachesTheProgram) {
@@ -468,8 +490,7 @@ TEST_F(WebPage, CtrlSDownloadsTheShownScreenAndNeverReachesTheProgram) {
     press_all(chrome, after);
     stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = after};
     EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
-    EXPECT_EQ(value_of(chrome, "curvana.tones.map(t => t.join(' ') + '\\n').join('')"),
-              tone_lines(replay.tones));
+    EXPECT_TRUE(same_tones(chrome, replay.tones));
 
     const std::regex name("curvana-[0-9]{8}-[0-9]{6}\\.png");
     auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -23,8 +23,8 @@ enum { SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
 const unsigned char* screen_pixels();
 int screen_background();
 // Grows on every drawing call that can change the screen and on every change
-// of the background colour. The devices present from the record of changed
-// rows below; the count tells anyone that nothing was drawn at all.
+// of the background colour. The devices present from the record of changes
+// below; the count tells anyone that nothing was drawn at all.
 unsigned screen_generation();
 // The record of what changed is kept per row in blocks of SCREEN_BLOCK
 // columns: bit b of a row's mask stands for columns SCREEN_BLOCK * b to

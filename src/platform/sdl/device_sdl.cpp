@@ -20,7 +20,7 @@
 #include "platform/sdl/sdl_internal.h"
 #include "platform/snapshot.h"
 
-// Presents at once: the changed rows, or the whole window. For the
+// Presents at once: what changed, or the whole window. For the
 // benchmarks.
 void device_sdl_present(bool whole_screen);
 
@@ -37,6 +37,11 @@ constexpr long long hundredth_ns = 10'000'000;
 // SDL does some of its own upkeep (the screen saver kept off) when it pumps:
 // at least this often, even with nothing from the display.
 constexpr long long upkeep_ns = 1'000'000'000;
+// A change of the speaker this soon after a delay returned follows it
+// straight; a late wake is made up for up to this much (well inside the
+// audio device's delay, so the change is never played late).
+constexpr long long straight_after_ns = 1'000'000;
+constexpr long long most_lateness_ns = 10'000'000;
 
 struct device_state {
     bool open = false;
@@ -59,6 +64,10 @@ struct device_state {
     // present since.
     bool pumped = false;
     long long last_pump = 0;
+    // The last delay: the moment it was to end and the moment it returned
+    // (monotonic ns).
+    long long delay_end = 0;
+    long long delay_returned = 0;
     // Time of day: the second last broken down into local time.
     time_t local_second = -1;
     tm local{};
@@ -399,6 +408,8 @@ void delay(unsigned milliseconds) {
         pump_after_wait(wait_for_input(end));
         end_on_signal();
     }
+    sd.delay_end = end;
+    sd.delay_returned = monotonic_ns();
 }
 
 void gettime(struct time* t) {
@@ -419,12 +430,22 @@ void gettime(struct time* t) {
     t->ti_hund = static_cast<unsigned char>(ts.tv_nsec / hundredth_ns);
 }
 
+// A change of the speaker made straight after a delay (a beep's end, say)
+// belongs to the moment the delay was to end, however late the system woke
+// the program from it: how late that was, or 0.
+long long tone_lateness() {
+    if (sd.delay_end == 0 || monotonic_ns() - sd.delay_returned > straight_after_ns) {
+        return 0;
+    }
+    return std::min(sd.delay_returned - sd.delay_end, most_lateness_ns);
+}
+
 void sound(unsigned frequency) {
-    speaker_change(std::min(frequency, 20000u));
+    speaker_change(std::min(frequency, 20000u), tone_lateness());
 }
 
 void nosound() {
-    speaker_change(0);
+    speaker_change(0, tone_lateness());
 }
 
 void device_sdl_present(bool whole_screen) {

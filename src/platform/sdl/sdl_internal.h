@@ -57,7 +57,7 @@ int whole_factor(int w, int h);
 
 bool window_open(char* reason, int reason_size);
 void window_close();
-// Shows the rows that changed since the last present, or the whole window
+// Shows what changed since the last present, or the whole window
 // after a change of size, mode or exposure; false when there was nothing to
 // show.
 bool window_present();
@@ -75,7 +75,11 @@ SDL_Window* window_handle();
 
 void speaker_open();
 void speaker_close();
-void speaker_change(unsigned hz);
+// A new pitch, or silence for 0. `late_ns` is how long after the moment the
+// program meant it the change comes (the lateness of the delay it follows):
+// the change is played that much earlier, so that a tone keeps the length
+// of the delay that timed it.
+void speaker_change(unsigned hz, long long late_ns);
 // Stops the audio device once the speaker has been silent a while; the
 // moment (SDL_GetTicks64 ms) that is due, 0 when nothing is pending.
 Uint64 speaker_idle_due();

@@ -164,12 +164,15 @@ bool open_audio() {
 
 } // namespace
 
-void speaker_change(unsigned hz) {
+void speaker_change(unsigned hz, long long late_ns) {
     if (sp.audio == 0 && (hz == 0 || !open_audio())) {
         return;
     }
     sp.close_at = hz == 0 ? SDL_GetTicks64() + idle_close_ms : 0;
-    Uint64 t = now_ticks();
+    // Made up for only within the audio delay, so the change still lands on
+    // a sample not yet rendered.
+    Uint64 late = static_cast<Uint64>(std::max(0LL, late_ns)) * sp.ticks_per_second / 1'000'000'000;
+    Uint64 t = now_ticks() - std::min(late, sp.audio_delay / 2);
     SDL_LockAudioDevice(sp.audio);
     if (sp.event_count == tone_event_capacity) {
         // Full (the callback has stalled): the newest change wins.
