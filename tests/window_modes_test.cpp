@@ -142,21 +142,34 @@ TEST(WindowModes, EveryModeShowsThePictureAtTheLargestWholeFactorCentredOnBlack)
     EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
 }
 
-// A graph drawn and its values listed: presents of every shape (a blinking
-// frame, scattered points of a curve, lines of text, whole screens) must add
-// up to the still screen the replay tool ends on.
+// Presents of every shape (a blinking frame, scattered points of a curve,
+// lines of text, a screen of more changed pieces than are sent one by one)
+// must add up to the still screen the replay tool ends on.
 TEST(WindowModes, PresentsOfWhatChangedAddUpToTheWholePicture) {
     if (tools_missing()) {
         GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
     }
-    replay_run replay = run_replay("<Enter><Enter>x2-3x<Enter><Right><Down><Down><Enter><Enter>");
-    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
-    managed_program m;
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
-    type_keys({"Return", "Return", "x", "2", "minus", "3", "x", "Return", "Right", "Down", "Down",
-               "Return", "Return"},
-              m.env, m.dir);
-    expect_shows(m, 1280, 960, replay.screen, "the values of x2-3x");
+    struct journey {
+        const char* what;
+        const char* script;
+        std::vector<std::string> keys;
+    };
+    const std::vector<journey> journeys = {
+        {"the values of x2-3x",
+         "<Enter><Enter>x2-3x<Enter><Right><Down><Down><Enter><Enter>",
+         {"Return", "Return", "x", "2", "minus", "3", "x", "Return", "Right", "Down", "Down",
+          "Return", "Return"}},
+        {"the help menu", "<F1>", {"F1"}},
+    };
+    for (const journey& j : journeys) {
+        SCOPED_TRACE(j.what);
+        replay_run replay = run_replay(j.script);
+        ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+        managed_program m;
+        ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+        type_keys(j.keys, m.env, m.dir);
+        expect_shows(m, 1280, 960, replay.screen, j.what);
+    }
 }
 
 TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
