@@ -66,7 +66,9 @@ void blink_cursor(const entry& e, struct time& ref) {
     } else {
         draw_cursor(e.xcoord, e.ycoord, e.bgcolor);
         if (dif > 20) {
+            // A new cycle: the next pass shows the cursor at once.
             gettime(&ref);
+            kbhit_quiet(0);
         } else {
             kbhit_quiet(cursor_quiet(now.ti_hund, ref.ti_hund, 21));
         }

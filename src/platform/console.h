@@ -16,8 +16,10 @@ int getch();
 int kbhit();
 // Tells the device that, without a key, nothing on the screen changes before
 // the time of day is `hundredths` hundredths past the one gettime last gave,
-// so the next kbhit that finds no key may sleep until then. 1 (or 0) is the
-// default: the next hundredth. A device that does not sleep ignores it.
+// so the next kbhit that finds no key may sleep until then. 1 is the
+// default: the next hundredth. 0 says that the next pass may change the
+// screen at once (a blink cycle starting again), so the next kbhit does not
+// wait at all. A device that does not sleep ignores it.
 void kbhit_quiet(unsigned hundredths);
 void gettime(struct time* timep);
 void delay(unsigned milliseconds);

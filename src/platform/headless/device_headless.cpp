@@ -330,7 +330,6 @@ void kbhit_quiet(unsigned hundredths) {
     if (screen_take_changed_rows(rows) && dev.now_ms < dev.quiet_until_ms) {
         ++dev.quiet_breaks;
     }
-    hundredths = std::max(1u, hundredths);
     dev.longest_quiet = std::max(dev.longest_quiet, hundredths);
     dev.quiet_until_ms = (dev.time_read_ms / 10 + hundredths) * 10;
 }

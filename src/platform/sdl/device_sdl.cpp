@@ -59,7 +59,7 @@ struct device_state {
     bool time_read = false;
     long long time_slot_end = 0; // monotonic ns at which that hundredth ended
     bool delayed = false;
-    unsigned quiet = 1; // hundredths after the one read that nothing changes
+    unsigned quiet = 1; // hundredths after the one read that nothing changes (kbhit_quiet)
     // Nothing has come from the display since the last pump: no wait and no
     // present since.
     bool pumped = false;
@@ -265,16 +265,17 @@ void wait_until(long long deadline_ns) {
 
 // When a kbhit that finds no key may return. The screen can change only
 // when a key comes or when the clock shows the program a new hundredth: a
-// program that read the time waits for the end of the hundredth it saw; one
-// that waited by itself since is not kept waiting; one that did neither
-// waits for the end of the current hundredth.
+// program that read the time waits for the end of the hundredth it saw (or
+// as long as it said nothing changes); one that said its next pass may
+// change the screen at once, or that waited by itself since, is not kept
+// waiting; one that did neither waits for the end of the current hundredth.
 long long kbhit_deadline() {
     long long now = monotonic_ns();
     long long deadline = now + hundredth_ns - now % hundredth_ns;
-    if (sd.time_read) {
-        deadline = sd.time_slot_end + static_cast<long long>(sd.quiet - 1) * hundredth_ns;
-    } else if (sd.delayed) {
+    if (sd.quiet == 0 || (sd.delayed && !sd.time_read)) {
         deadline = now;
+    } else if (sd.time_read) {
+        deadline = sd.time_slot_end + static_cast<long long>(sd.quiet - 1) * hundredth_ns;
     }
     sd.time_read = false;
     sd.delayed = false;
@@ -374,7 +375,7 @@ int kbhit() {
 }
 
 void kbhit_quiet(unsigned hundredths) {
-    sd.quiet = std::max(1u, hundredths);
+    sd.quiet = hundredths;
 }
 
 int getch() {

@@ -222,7 +222,7 @@ int kbhit() {
         return 0;
     }
     present();
-    if (web_key_count() == 0) {
+    if (web_key_count() == 0 && web.quiet > 0) {
         // Nothing the program shows can change before the clock it reads
         // moves on, or a key comes.
         web_wait_key(until_next_hundredth() + 10 * (static_cast<int>(web.quiet) - 1));
@@ -232,7 +232,7 @@ int kbhit() {
 }
 
 void kbhit_quiet(unsigned hundredths) {
-    web.quiet = std::max(1u, hundredths);
+    web.quiet = hundredths;
 }
 
 int getch() {
