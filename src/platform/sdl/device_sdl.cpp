@@ -38,10 +38,8 @@ constexpr long long hundredth_ns = 10'000'000;
 // at least this often, even with nothing from the display.
 constexpr long long upkeep_ns = 1'000'000'000;
 // A change of the speaker this soon after a delay returned follows it
-// straight; a late wake is made up for up to this much (well inside the
-// audio device's delay, so the change is never played late).
+// straight.
 constexpr long long straight_after_ns = 1'000'000;
-constexpr long long most_lateness_ns = 10'000'000;
 
 struct device_state {
     bool open = false;
@@ -247,7 +245,7 @@ long long earliest(long long a, long long b) {
 // and any still on their way wake the next wait.
 void service() {
     bool presented = window_present();
-    if (!sd.pumped || (presented && display_events_read())) {
+    if (!sd.pumped || (presented && display_holds_events())) {
         pump_events();
     }
     run_timers();
@@ -438,7 +436,7 @@ long long tone_lateness() {
     if (sd.delay_end == 0 || monotonic_ns() - sd.delay_returned > straight_after_ns) {
         return 0;
     }
-    return std::min(sd.delay_returned - sd.delay_end, most_lateness_ns);
+    return sd.delay_returned - sd.delay_end;
 }
 
 void sound(unsigned frequency) {

@@ -98,7 +98,7 @@ bool wait_for_input(long long deadline_ns);
 // those read while a present waited for the display's reply; true when it
 // cannot tell. Costs at most one read of the connection, where SDL's pump
 // costs several.
-bool display_events_read();
+bool display_holds_events();
 // The ending signal that has arrived, 0 when none.
 int wait_pending_signal();
 

@@ -172,7 +172,7 @@ bool wait_for_input(long long deadline_ns) {
     return wait_in_slices(deadline_ns);
 }
 
-bool display_events_read() {
+bool display_holds_events() {
     if (wt.display == nullptr || wt.events_queued == nullptr) {
         return true;
     }

@@ -1,8 +1,9 @@
 // The window and presenting the screen. The screen is drawn into the
 // window's own surface (shared memory with the X server) by our own whole
 // factor scaler, centred on black, and only the blocks of columns that
-// changed are scaled and sent. No renderer and no GL are involved; a display whose
-// windows have no surface of their own gets an SDL renderer instead.
+// changed are scaled and sent. No renderer and no GL are involved; a
+// display whose windows have no surface of their own gets an SDL renderer
+// instead.
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -93,17 +94,7 @@ struct send_list {
 };
 
 void add_run(send_list& list, int row_open[max_row_runs], int& row_open_count, SDL_Rect r) {
-    SDL_Rect& b = list.bounds;
-    if (b.w == 0) {
-        b = r;
-    } else {
-        int right = std::max(b.x + b.w, r.x + r.w);
-        int bottom = std::max(b.y + b.h, r.y + r.h);
-        b.x = std::min(b.x, r.x);
-        b.y = std::min(b.y, r.y);
-        b.w = right - b.x;
-        b.h = bottom - b.y;
-    }
+    SDL_UnionRect(&list.bounds, &r, &list.bounds);
     for (int i = 0; i < list.open_count; ++i) {
         SDL_Rect& above = ws.rects[list.open[i]];
         if (above.x == r.x && above.w == r.w && above.y + above.h == r.y) {
