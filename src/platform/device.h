@@ -32,6 +32,8 @@ unsigned screen_generation();
 enum { SCREEN_BLOCK = 32, SCREEN_BLOCKS = SCREEN_WIDTH / SCREEN_BLOCK };
 using screen_blocks = unsigned;
 constexpr screen_blocks screen_all_blocks = (screen_blocks{1} << SCREEN_BLOCKS) - 1;
+static_assert(static_cast<int>(SCREEN_WIDTH) % static_cast<int>(SCREEN_BLOCK) == 0 &&
+              SCREEN_BLOCKS < 8 * sizeof(screen_blocks));
 // The blocks whose pixels, as shown, changed since the last take: sets
 // changed[y] to the mask of row y, and starts a fresh record. Returns false,
 // leaving `changed` alone, when nothing changed. Drawing that writes the
