@@ -81,6 +81,9 @@ void busy_screen() {
 struct drawing {
     const char* what;
     std::function<void()> draw;
+    // A new background colour marks every block: finding the pixels of
+    // colour 0 would mean looking at the whole screen.
+    bool marks_every_block = false;
 };
 
 // Drawing of every kind, over the busy screen.
@@ -139,7 +142,7 @@ const std::vector<drawing>& drawings() {
              setfillstyle(1, 0);
              bar(20, 210, 630, 212);
          }},
-        {"a new background colour", [] { setbkcolor(2); }},
+        {"a new background colour", [] { setbkcolor(2); }, true},
     };
     return all;
 }
@@ -160,8 +163,6 @@ TEST(ChangedRows, HoldExactlyTheRowsWhoseShownPixelsChanged) {
     }
 }
 
-// A new background colour is the one change that marks every block, since
-// finding the pixels of colour 0 would mean looking at the whole screen.
 TEST(ChangedRows, HoldExactlyTheBlocksWhoseShownPixelsChanged) {
     for (const drawing& d : drawings()) {
         SCOPED_TRACE(d.what);
@@ -169,7 +170,7 @@ TEST(ChangedRows, HoldExactlyTheBlocksWhoseShownPixelsChanged) {
         picture before = shown_screen();
         d.draw();
         std::vector<screen_blocks> expected = differing_blocks(before, shown_screen());
-        if (std::string(d.what) == "a new background colour") {
+        if (d.marks_every_block) {
             expected.assign(SCREEN_HEIGHT, screen_all_blocks);
         }
         EXPECT_EQ(take_blocks(), expected);
