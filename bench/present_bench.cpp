@@ -16,9 +16,6 @@
 
 #include "platform/devices/sdl/sdl_internal.h"
 
-// The window device's seam for benchmarks (device_sdl.cpp).
-void device_sdl_present(bool whole_screen);
-
 namespace {
 
 // A screen with something on it: coloured bars and lines.
@@ -54,7 +51,7 @@ void BM_ScaleScreen(benchmark::State& state) {
     open_window_once();
     int factor = static_cast<int>(state.range(0));
     SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
-    colour_table colours = make_colour_table(format, 0);
+    colour_table colours = make_colour_table(format);
     SDL_FreeFormat(format);
     int pitch = SCREEN_WIDTH * factor * 4;
     std::vector<unsigned char> out(static_cast<size_t>(pitch) * SCREEN_HEIGHT * factor);

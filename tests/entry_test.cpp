@@ -201,4 +201,24 @@ TEST(ChangeFontSize, DigitAfterXTakesSizeOne) {
     EXPECT_EQ(d.charsize, 3);
 }
 
+TEST(DefaultStyle, IsTheStyleInForceAtTheFirstCallOfEachRun) {
+    // Each pass is a fresh run: the style latched by the one before is gone.
+    const textsettingstype runs[] = {{7, 0, 3, 0, 2}, {2, 0, 6, 0, 2}};
+    for (const textsettingstype& r : runs) {
+        SCOPED_TRACE(r.font);
+        reset_program_state();
+        settextstyle(r.font, r.direction, r.charsize);
+        defsize();
+        settextstyle(0, 1, 5);
+        const textsettingstype d = defsize();
+        textsettingstype now{};
+        gettextsettings(&now);
+        for (const textsettingstype& t : {d, now}) {
+            EXPECT_EQ(t.font, r.font);
+            EXPECT_EQ(t.direction, r.direction);
+            EXPECT_EQ(t.charsize, r.charsize);
+        }
+    }
+}
+
 } // namespace

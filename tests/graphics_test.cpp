@@ -385,10 +385,11 @@ TEST(Graphics, FloodfillMatchesAPlainSearchOnAnyContent) {
 TEST(Graphics, BackgroundColourChangesOnlyHowColourZeroIsShown) {
     open_screen();
     putpixel(5, 5, 2);
-    unsigned g = screen_generation();
     setbkcolor(6);
-    EXPECT_NE(screen_generation(), g);
     EXPECT_EQ(screen_background(), 6);
+    EXPECT_EQ(shown_colour(0), 6);
+    EXPECT_EQ(shown_colour(2), 2);
+    EXPECT_EQ(shown_colour(16), 6);
     EXPECT_EQ(getpixel(0, 0), 0);
     picture p = shown_screen();
     EXPECT_EQ(at(p, 0, 0), 6);
@@ -396,22 +397,6 @@ TEST(Graphics, BackgroundColourChangesOnlyHowColourZeroIsShown) {
     cleardevice(); // clearing stores 0, shown in the background colour
     EXPECT_EQ(getpixel(5, 5), 0);
     EXPECT_EQ(at(shown_screen(), 5, 5), 6);
-}
-
-TEST(Graphics, EveryChangeOfThePixelsCounts) {
-    open_screen();
-    unsigned g = screen_generation();
-    putpixel(1, 1, 3);
-    EXPECT_NE(screen_generation(), g);
-    g = screen_generation();
-    line(0, 0, 5, 5);
-    EXPECT_NE(screen_generation(), g);
-    g = screen_generation();
-    outtextxy(0, 0, "A");
-    EXPECT_NE(screen_generation(), g);
-    g = screen_generation();
-    cleardevice();
-    EXPECT_NE(screen_generation(), g);
 }
 
 TEST(Graphics, ClearingStoresZeroAndHomesThePen) {
@@ -488,14 +473,19 @@ TEST(Graphics, SavingARectangleOffTheScreenIsSafe) {
     image_free(buf);
 }
 
-TEST(Graphics, ImageAllocationFailsWhenTheDeviceSaysSo) {
+TEST(Graphics, ImageAllocationFailsWhileTheSwitchIsOnAcrossAReopenedMode) {
+    void* ok = image_alloc(imagesize(0, 0, 99, 99));
+    EXPECT_NE(ok, nullptr);
+    image_free(ok);
+    image_alloc_fail(true);
+    EXPECT_EQ(image_alloc(imagesize(0, 0, 99, 99)), nullptr);
+    // The replay tool sets the switch before the program opens the mode.
     open_screen();
-    headless_set_fail_alloc(true);
     EXPECT_EQ(image_alloc(1000), nullptr);
-    headless_set_fail_alloc(false);
-    void* buf = image_alloc(1000);
-    EXPECT_NE(buf, nullptr);
-    image_free(buf);
+    image_alloc_fail(false);
+    void* again = image_alloc(16);
+    EXPECT_NE(again, nullptr);
+    image_free(again);
 }
 
 TEST(Graphics, ClosingKeepsThePictureAndReopeningStartsAfresh) {

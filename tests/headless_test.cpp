@@ -256,16 +256,4 @@ TEST_F(HeadlessTest, TonesAreRecordedWithTheirLengths) {
     EXPECT_EQ(headless_tone_count(), 0);
 }
 
-TEST_F(HeadlessTest, FailAllocMakesImageRequestsFail) {
-    void* ok = image_alloc(imagesize(0, 0, 99, 99));
-    EXPECT_NE(ok, nullptr);
-    image_free(ok);
-    headless_set_fail_alloc(true);
-    EXPECT_EQ(image_alloc(imagesize(0, 0, 99, 99)), nullptr);
-    headless_set_fail_alloc(false);
-    void* again = image_alloc(16);
-    EXPECT_NE(again, nullptr);
-    image_free(again);
-}
-
 } // namespace

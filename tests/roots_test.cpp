@@ -188,7 +188,7 @@ TEST(Roots, WithoutMemoryForTheSaveTheProgramEndsWithStatus1) {
     EXPECT_EXIT(
         {
             open_screen();
-            headless_set_fail_alloc(true);
+            image_alloc_fail(true);
             load_keys_to_end("<Enter>");
             draw_roots({roots_found, 1.0f, 1.0f}, 0);
         },

@@ -261,7 +261,8 @@ TEST_F(Snapshot, AFailureIsReportedAndChangesNothing) {
     setcolor(14);
     line(10, 10, 600, 400);
     const picture before = shown_screen();
-    const unsigned generation = screen_generation();
+    unsigned char rows[SCREEN_HEIGHT];
+    screen_take_changed_rows(rows); // a fresh record of changes
 
     const std::string missing = scratch + "/no such folder";
     setenv("XDG_PICTURES_DIR", missing.c_str(), 1);
@@ -270,7 +271,7 @@ TEST_F(Snapshot, AFailureIsReportedAndChangesNothing) {
     EXPECT_EQ(reason.rfind("cannot save " + missing + "/curvana-", 0), 0u) << reason;
     EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
     EXPECT_EQ(picture_diff(shown_screen(), before), "");
-    EXPECT_EQ(screen_generation(), generation);
+    EXPECT_FALSE(screen_take_changed_rows(rows));
     EXPECT_EQ(names_in(scratch), std::vector<std::string>{});
 
     // A message buffer too small for the reason is cut short, never overrun.

@@ -101,7 +101,7 @@ class Values : public ::testing::Test {
   protected:
     void SetUp() override {
         open_screen();
-        headless_set_fail_alloc(false);
+        image_alloc_fail(false);
     }
 };
 
@@ -340,7 +340,7 @@ TEST_F(Values, NoMemoryForTheScrollBufferEndsWithStatusZero) {
         {
             open_screen();
             const box area = print_values_draw(dialog, 0);
-            headless_set_fail_alloc(true);
+            image_alloc_fail(true);
             load_keys_to_end("q");
             print_values(area, x2, 0);
             std::exit(7);

@@ -187,16 +187,34 @@ std::string tone_lines(const std::vector<tone>& tones) {
     return s;
 }
 
-// The page played the replay tool's tones: the same pitches in the same
-// order, each as long within a millisecond. A tone lasts the delays the
-// program asked for plus the time the program itself took while it
-// sounded, which on a real clock can round up to one more millisecond.
-::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected) {
-    std::string played = value_of(b, "curvana.tones.map(t => t.join(' ') + '\\n').join('')");
-    std::istringstream in(played);
+// The tones the page has played to their end, as "hz ms" lines.
+std::string played_tones(browser& b) {
+    return value_of(b, "curvana.tones.map(t => t.join(' ') + '\\n').join('')");
+}
+
+std::vector<tone> tones_of(const std::string& lines) {
+    std::istringstream in(lines);
     std::vector<tone> got;
     for (tone t{}; in >> t.hz >> t.ms;) {
         got.push_back(t);
+    }
+    return got;
+}
+
+// The page played the replay tool's tones: the same pitches in the same
+// order, each as long within a millisecond. A tone lasts the delays the
+// program asked for plus the time the program itself took while it
+// sounded, which on a real clock can round up to one more millisecond. A
+// tone counts once it has ended, so the page is given up to a minute to
+// end as many as expected.
+::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::string played = played_tones(b);
+    std::vector<tone> got = tones_of(played);
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        played = played_tones(b);
+        got = tones_of(played);
     }
     bool same = got.size() == expected.size();
     for (size_t i = 0; same && i < got.size(); ++i) {
@@ -212,7 +230,7 @@ std::string tone_lines(const std::vector<tone>& tones) {
 }
 
 // Presses the keys one by one, each once the program has read the ones
-// before: the page, like the window, keeps only a few keys ahead of it.
+// before, as a person types.
 void press_all(browser& b, const std::string& script) {
     for (const browser_key& k : keys_of(script)) {
         EXPECT_TRUE(press_key(b, k.key, k.code, k.key_code, k.text, k.modifiers)) << k.key;
@@ -354,9 +372,10 @@ TEST_F(WebPage, EveryKeyGivesTheProgramTheBytesOfTheReplayToolAndNoneReachesTheB
     EXPECT_EQ(value_of(chrome, "curvana.prevented"), std::to_string(keys_of(script).size()));
 }
 
-// Waits up to ten seconds for an expression to give a value.
-bool comes_to(browser& b, const std::string& expression, const std::string& value) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+// Waits up to `limit` for an expression to give a value.
+bool comes_to(browser& b, const std::string& expression, const std::string& value,
+              std::chrono::seconds limit = 10s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (value_of(b, expression) != value) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -401,6 +420,50 @@ TEST_F(WebPage, KeysWithModifiersAndTheKeypadCountAsInTheWindow) {
     stop typing{.what = "typing", .col = 0, .row = 0, .entry_slot = 0, .entry_text = "4X"};
     EXPECT_TRUE(shows(replay.screen, blinking(typing), 0));
     EXPECT_TRUE(same_tones(chrome, replay.tones));
+}
+
+// Dispatches keydown events in one go, so that the program reads none of
+// them in between: the keys pressed, then the auto-repeats of the last one
+// held. The page's key queue, in bytes, right after.
+std::string dispatch_keys(browser& b, const std::vector<std::string>& pressed, int repeats,
+                          const std::string& held) {
+    std::string list;
+    for (const std::string& k : pressed) {
+        list += "'" + k + "',";
+    }
+    return value_of(b, "(() => { const down = (k, repeat) => document.dispatchEvent(new "
+                       "KeyboardEvent('keydown', {key: k, code: k, repeat, cancelable: true}));"
+                       "for (const k of [" +
+                           list + "]) down(k, false); for (let i = 0; i < " +
+                           std::to_string(repeats) + "; i++) down('" + held +
+                           "', true); return curvana.page.keys.length; })()");
+}
+
+TEST_F(WebPage, KeepsEveryKeyTypedAheadAndRepeatsAHeldKeyOnlyIntoAnEmptyQueue) {
+    // In the menu each move beeps for 50 ms, so forty keys typed at once
+    // (80 bytes) wait in the queue, but for the first, which a waiting
+    // program may take at once.
+    std::string script;
+    std::vector<std::string> pressed;
+    for (int i = 0; i < 20; ++i) {
+        script += "<Right><Left>";
+        pressed.insert(pressed.end(), {"ArrowRight", "ArrowLeft"});
+    }
+    replay_run replay = run_replay(script);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    EXPECT_GE(std::stoi(dispatch_keys(chrome, pressed, 0, "")), 78);
+    // Every move beeped. (The first beep, sounding while the page was still
+    // taking the keys, may last longer than the program asked.)
+    EXPECT_TRUE(comes_to(chrome, "curvana.tones.length", std::to_string(replay.tones.size()), 60s));
+    EXPECT_EQ(value_of(chrome, "curvana.tones.every(t => t[0] === 750)"), "true");
+    stop menu{.what = "the menu", .col = 0, .row = 0};
+    EXPECT_TRUE(shows(replay.screen, blinking(menu), 0));
+    // A held key's repeats go only into an empty queue, as in the window:
+    // one key waits at most.
+    EXPECT_TRUE(comes_to(chrome, "curvana.page.keys.length", "0"));
+    EXPECT_EQ(dispatch_keys(chrome, {}, 10, "ArrowRight"), "2");
 }
 
 TEST_F(WebPage, AltEnterSwitchesFullScreenAndNeverReachesTheProgram) {

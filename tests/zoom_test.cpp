@@ -211,7 +211,7 @@ TEST(Zoom, WithoutMemoryForTheSaveTheProgramEndsWithStatus1) {
     EXPECT_EXIT(
         {
             open_screen();
-            headless_set_fail_alloc(true);
+            image_alloc_fail(true);
             load_keys_to_end("<Enter>");
             zoom_procedure(20, mid);
         },

@@ -16,6 +16,7 @@
 #include "platform/devices/device.h"
 #include "platform/devices/headless/headless.h"
 #include "platform/host/screen_png.h"
+#include "platform/screen/graphics.h"
 #include "shell/shell.h"
 
 namespace {
@@ -299,7 +300,7 @@ void start_device(const replay_args& a) {
     if (a.set_settle) {
         headless_set_settle(a.settle);
     }
-    headless_set_fail_alloc(a.fail_alloc);
+    image_alloc_fail(a.fail_alloc);
     const std::string script = a.keys_file_given ? read_script_file(a.keys_file) : a.keys;
     char err[512];
     if (!headless_load_script(script.c_str(), err, sizeof err)) {

@@ -15,6 +15,18 @@
 
 namespace {
 
+// The default text style: the text settings in force at the first call of
+// defsize, kept for the whole run.
+struct default_style {
+    bool taken = false;
+    textsettingstype style{};
+};
+
+default_style& default_text_style() {
+    static default_style kept;
+    return kept;
+}
+
 bool admitted(char c) {
     return (c >= '0' && c <= '9') || c == 'x' || c == '-' || c == '+' || c == '.';
 }
@@ -108,14 +120,17 @@ void add_typed(entry& e) {
 } // namespace
 
 textsettingstype defsize() {
-    static int first_time = 1;
-    static textsettingstype textstyle;
-    if (first_time) {
-        gettextsettings(&textstyle);
-        first_time = 0;
+    default_style& d = default_text_style();
+    if (!d.taken) {
+        gettextsettings(&d.style);
+        d.taken = true;
     }
-    settextstyle(textstyle.font, textstyle.direction, textstyle.charsize);
-    return textstyle;
+    settextstyle(d.style.font, d.style.direction, d.style.charsize);
+    return d.style;
+}
+
+void defsize_forget() {
+    default_text_style() = default_style{};
 }
 
 void change_font_size(const char* word, const char* buffer) {

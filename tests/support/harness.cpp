@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "dialogs/zoom.h"
+#include "equations/entry.h"
 #include "equations/panel.h"
 #include "equations/slots.h"
 #include "platform/devices/device.h"
@@ -50,10 +51,12 @@ void open_screen() {
 void reset_program_state() {
     headless_throw_at_end(false);
     open_screen();
+    image_alloc_fail(false);
     quick_help_forget();
     options_reset();
     select_equations_reset();
     zoom_number_forget();
+    defsize_forget();
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::memset(equations(k), 0, SLOT_SIZE);
     }

@@ -27,8 +27,9 @@ struct tone {
 void open_screen();
 // Puts the program back as a fresh run has it, so a test sees nothing of the
 // ones before it: the headless device reset and the screen opened afresh, no
-// status message or zoom label remembered, the menu on its first cell, the
-// chooser on slot 0, every slot empty. The test runner calls it before every test.
+// status message, zoom label or default text style remembered, image buffers
+// from the heap, the menu on its first cell, the chooser on slot 0, every
+// slot empty. The test runner calls it before every test.
 void reset_program_state();
 // The current screen as shown.
 picture shown_screen();

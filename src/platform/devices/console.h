@@ -11,6 +11,11 @@ struct time {
 
 // Waits for a key and returns its next byte. Extended keys give
 // KEY_EXTENDED, then their scan code (SCAN_UP, SCAN_F1, ...: platform/devices/keys.h).
+//
+// Every device keeps every key typed, whole and in order, until the program
+// reads it, however far the program falls behind. Only the auto-repeat of a
+// held key is dropped while keys are waiting: a held key then moves as fast
+// as the program reads it and stops when it is let go.
 int getch();
 // Non-zero when a key byte is waiting.
 int kbhit();

@@ -11,8 +11,6 @@ bool device_open(char* reason, int reason_size);
 // Closes the display. The graphics core keeps its pixels, so the last
 // picture stays readable (the replay tool dumps it after the program ends).
 void device_close();
-// True when heap requests for saved screen rectangles must fail.
-bool device_image_alloc_fails();
 
 // --- provided by the graphics core, called by the device ---
 
@@ -22,10 +20,6 @@ enum { SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
 // the top. Colour 0 is shown in the background colour.
 const unsigned char* screen_pixels();
 int screen_background();
-// Grows on every drawing call that can change the screen and on every change
-// of the background colour. The devices present from the record of changes
-// below; the count tells anyone that nothing was drawn at all.
-unsigned screen_generation();
 // The record of what changed is kept per row in blocks of SCREEN_BLOCK
 // columns: bit b of a row's mask stands for columns SCREEN_BLOCK * b to
 // SCREEN_BLOCK * (b + 1) - 1.
@@ -44,5 +38,9 @@ bool screen_take_changed_blocks(screen_blocks changed[SCREEN_HEIGHT]);
 // The same record by whole rows: changed[y] is 1 where any block of row y
 // changed and 0 elsewhere. Takes the record as the call above does.
 bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]);
+// The colour number a stored colour is shown in: colour 0 in the background
+// colour, every other as itself. Every way of showing the screen (window,
+// page, PNG) goes through it.
+int shown_colour(int color);
 // The standard 16-colour palette as 0xRRGGBB.
 unsigned palette_rgb(int color);

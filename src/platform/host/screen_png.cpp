@@ -70,11 +70,13 @@ bool write_rows(png_structp png, png_infop info, std::FILE* f, png_picture pictu
 } // namespace
 
 void shown_picture(unsigned char* out) {
+    unsigned char shown[16];
+    for (int c = 0; c < 16; ++c) {
+        shown[c] = static_cast<unsigned char>(shown_colour(c));
+    }
     const unsigned char* px = screen_pixels();
-    int bk = screen_background() & 15;
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
-        int c = px[i] & 15;
-        out[i] = static_cast<unsigned char>(c == 0 ? bk : c);
+        out[i] = shown[px[i] & 15];
     }
 }
 

@@ -74,6 +74,10 @@ void getimage(int left, int top, int right, int bottom, void* bitmap);
 void putimage(int left, int top, const void* bitmap, int op);
 
 // Heap buffers for saved screen rectangles. Returns nullptr when the heap
-// cannot supply one (and always under the replay tool's --fail-alloc).
+// cannot supply one, and always while image_alloc_fail(true) holds.
 void* image_alloc(unsigned size);
 void image_free(void* bitmap);
+// Makes every image_alloc fail from now on (true) or ask the heap again
+// (false): the replay tool's --fail-alloc and the tests' way to show what
+// the dialogs do without memory.
+void image_alloc_fail(bool fail);

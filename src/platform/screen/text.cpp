@@ -9,7 +9,7 @@
 #include "platform/devices/device.h"
 #include "platform/fontgen/fontdata.h"
 #include "platform/screen/graphics.h"
-#include "platform/screen/graphics_internal.h"
+#include "platform/screen/pixels.h"
 
 namespace {
 
@@ -266,7 +266,6 @@ void draw_text(long long x, long long y, const char* s) {
         }
         pen += adv;
     }
-    graphics_touch();
 }
 
 int clamp_int(long long v) {

@@ -50,7 +50,6 @@ struct headless_state {
     unsigned trailing_wait = 0;
     unsigned settle_ms = default_settle_ms;
     bool throw_at_end = false;
-    bool fail_alloc = false;
     bool tone_on = false;
     unsigned tone_hz = 0;
     long long tone_start = 0;
@@ -220,10 +219,6 @@ bool device_open(char*, int) {
 
 void device_close() {}
 
-bool device_image_alloc_fails() {
-    return dev.fail_alloc;
-}
-
 bool headless_load_script(const char* script, char* err, int err_size) {
     script_reader r{{}, 0, err, err_size};
     if (!read_script(r, script ? script : "")) {
@@ -258,10 +253,6 @@ void headless_set_settle(unsigned ms) {
 
 void headless_throw_at_end(bool on) {
     dev.throw_at_end = on;
-}
-
-void headless_set_fail_alloc(bool fail) {
-    dev.fail_alloc = fail;
 }
 
 int headless_tone_count() {

@@ -38,9 +38,6 @@ void headless_throw_at_end(bool on);
 int headless_quiet_breaks();
 unsigned headless_longest_quiet();
 
-// Makes every image_alloc() fail.
-void headless_set_fail_alloc(bool fail);
-
 // Tones, in the order they were sounded: frequency and length in virtual ms.
 struct headless_tone {
     unsigned hz;
@@ -51,6 +48,6 @@ headless_tone headless_tone_at(int index);
 void headless_clear_tones();
 
 // Puts the device back to its start: no script, clock at 12:00:00.00, default
-// settle time, allocations succeeding, no tone sounding, tones cleared. The
-// throw-at-end choice stays as it was.
+// settle time, no tone sounding, tones cleared. The throw-at-end choice stays
+// as it was.
 void headless_reset();

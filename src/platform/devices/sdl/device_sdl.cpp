@@ -19,14 +19,10 @@
 #include "platform/devices/sdl/sdl_internal.h"
 #include "platform/host/snapshot.h"
 #include "platform/screen/graphics.h"
-
-// Presents at once: what changed, or the whole window. For the
-// benchmarks.
-void device_sdl_present(bool whole_screen);
+#include "shell/exit.h"
 
 namespace {
 
-constexpr int key_view_size = 32;
 // SDL's repeat mark comes from its own idea of which keys are down, which
 // keys typed by a machine (a release and the next press within the same
 // millisecond) confuse. A keyboard's auto-repeat is a run of presses of the
@@ -43,12 +39,9 @@ constexpr long long straight_after_ns = 1'000'000;
 
 struct device_state {
     bool open = false;
-    // The keys the program sees: a queue of 32 bytes, filled whole keys at
-    // a time from the backlog, which holds every key not yet moved over.
-    unsigned char view[key_view_size] = {};
-    int view_head = 0;
-    int view_count = 0;
-    std::deque<unsigned char> backlog; // each key's bytes, a length byte first
+    // The bytes of the keys the program has not read yet, in the order the
+    // keys came; none is ever dropped.
+    std::deque<unsigned char> keys;
     bool swallow_text = false;
     SDL_Scancode last_down = SDL_SCANCODE_UNKNOWN;
     Uint32 last_down_at = 0;
@@ -75,36 +68,16 @@ device_state sd;
 // --- keys ---
 
 bool keys_waiting() {
-    return sd.view_count > 0 || !sd.backlog.empty();
-}
-
-// Moves whole keys from the backlog into the view while they fit.
-void fill_view() {
-    while (!sd.backlog.empty()) {
-        int n = sd.backlog.front();
-        if (sd.view_count + n > key_view_size) {
-            return;
-        }
-        sd.backlog.pop_front();
-        for (int i = 0; i < n; ++i) {
-            sd.view[(sd.view_head + sd.view_count) % key_view_size] = sd.backlog.front();
-            sd.backlog.pop_front();
-            ++sd.view_count;
-        }
-    }
+    return !sd.keys.empty();
 }
 
 void queue_key(const unsigned char* bytes, int n) {
-    sd.backlog.push_back(static_cast<unsigned char>(n));
-    sd.backlog.insert(sd.backlog.end(), bytes, bytes + n);
-    fill_view();
+    sd.keys.insert(sd.keys.end(), bytes, bytes + n);
 }
 
 int pop_key() {
-    int b = sd.view[sd.view_head];
-    sd.view_head = (sd.view_head + 1) % key_view_size;
-    --sd.view_count;
-    fill_view();
+    int b = sd.keys.front();
+    sd.keys.pop_front();
     return b;
 }
 
@@ -130,8 +103,9 @@ void take_key(key_result r) {
     } else if (r.action == KEY_ACTION_SNAPSHOT) {
         take_snapshot();
     }
-    // A held key repeats only into an empty queue, so it moves as fast as
-    // the program reads it and stops when it is let go. Its text goes too.
+    // A held key repeats only into an empty queue (console.h), so it moves
+    // as fast as the program reads it and stops when it is let go. Its text
+    // goes too.
     if (r.repeat && keys_waiting()) {
         sd.swallow_text = true;
         return;
@@ -148,16 +122,10 @@ void take_key(key_result r) {
 
 // --- events ---
 
-// Closing the window ends the program the way Esc in the menu does.
-[[noreturn]] void window_closed() {
-    closegraph();
-    std::exit(0);
-}
-
 void handle_event(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
-        window_closed();
+        exit_all(); // closing the window ends the program as Esc in the menu does
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
         key_result r =
@@ -168,7 +136,7 @@ void handle_event(const SDL_Event& e) {
     }
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            window_closed();
+            exit_all();
         }
         window_handle_event(e.window);
         break;
@@ -353,10 +321,6 @@ void device_close() {
     sd.open = false;
 }
 
-bool device_image_alloc_fails() {
-    return false;
-}
-
 int kbhit() {
     if (!sd.open) {
         return 0;
@@ -383,7 +347,7 @@ int getch() {
     }
     for (;;) {
         service();
-        if (sd.view_count > 0) {
+        if (keys_waiting()) {
             return pop_key();
         }
         wait_until(0);
@@ -429,6 +393,8 @@ void gettime(struct time* t) {
     t->ti_hund = static_cast<unsigned char>(ts.tv_nsec / hundredth_ns);
 }
 
+namespace {
+
 // A change of the speaker made straight after a delay (a beep's end, say)
 // belongs to the moment the delay was to end, however late the system woke
 // the program from it: how late that was, or 0.
@@ -438,6 +404,8 @@ long long tone_lateness() {
     }
     return sd.delay_returned - sd.delay_end;
 }
+
+} // namespace
 
 void sound(unsigned frequency) {
     speaker_change(std::min(frequency, 20000u), tone_lateness());

@@ -10,6 +10,11 @@
 
 #include <SDL.h>
 
+// --- the device (device_sdl.cpp) ---
+
+// Presents at once: what changed, or the whole window. For the benchmarks.
+void device_sdl_present(bool whole_screen);
+
 // --- key translation (sdl_keys.cpp) ---
 
 // What the device itself does with a key instead of handing it on.
@@ -37,12 +42,12 @@ key_result translate_key_event(const SDL_Event& e, Uint16 mod_now, bool swallow_
 
 // --- scaling (sdl_scale.cpp) ---
 
-// The pixel values of the 16 colours in a surface's format, colour 0 in the
-// background colour.
+// The pixel values of the 16 colours as shown now (shown_colour) in a
+// surface's format.
 struct colour_table {
     Uint32 value[16];
 };
-colour_table make_colour_table(const SDL_PixelFormat* format, int background);
+colour_table make_colour_table(const SDL_PixelFormat* format);
 
 // Writes `count` colour numbers from `src` (a span of one screen row) into
 // `dst` at the whole factor: each pixel `factor` times across, the span

@@ -7,10 +7,10 @@
 #include "platform/devices/device.h"
 #include "platform/devices/sdl/sdl_internal.h"
 
-colour_table make_colour_table(const SDL_PixelFormat* format, int background) {
+colour_table make_colour_table(const SDL_PixelFormat* format) {
     colour_table t{};
     for (int c = 0; c < 16; ++c) {
-        unsigned rgb = palette_rgb(c == 0 ? background & 15 : c);
+        unsigned rgb = palette_rgb(shown_colour(c));
         t.value[c] = SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
                                 static_cast<Uint8>(rgb));
     }

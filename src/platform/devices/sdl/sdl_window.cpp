@@ -114,7 +114,7 @@ void add_run(send_list& list, int row_open[max_row_runs], int& row_open_count, S
 // Scales the blocks marked in ws.changed into the surface and lists the
 // rectangles to send.
 send_list scale_changed_blocks(SDL_Surface* s, placement p) {
-    colour_table colours = make_colour_table(s->format, screen_background());
+    colour_table colours = make_colour_table(s->format);
     int bpp = s->format->BytesPerPixel;
     const unsigned char* screen = screen_pixels();
     auto* base = static_cast<unsigned char*>(s->pixels);
@@ -198,7 +198,7 @@ void upload_changed_rows() {
         return;
     }
     SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
-    colour_table colours = make_colour_table(format, screen_background());
+    colour_table colours = make_colour_table(format);
     SDL_FreeFormat(format);
     const unsigned char* screen = screen_pixels();
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {

@@ -129,12 +129,12 @@ row_span changed_rows() {
     return rows;
 }
 
-// Converts the rows into RGBA, colour 0 in the background colour, and hands
+// Converts the rows into RGBA, in the colours as shown, and hands
 // them to the canvas.
 void upload(row_span rows) {
     unsigned colours[16];
     for (int c = 0; c < 16; ++c) {
-        unsigned rgb = palette_rgb(c == 0 ? screen_background() & 15 : c);
+        unsigned rgb = palette_rgb(shown_colour(c));
         // Bytes R, G, B, A in memory.
         colours[c] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
     }
@@ -211,10 +211,6 @@ void device_close() {
     present();
     web_close();
     web.open = false;
-}
-
-bool device_image_alloc_fails() {
-    return false;
 }
 
 int kbhit() {

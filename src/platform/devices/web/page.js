@@ -7,7 +7,6 @@
 
   var WIDTH = 640;
   var HEIGHT = 480;
-  var QUEUE_BYTES = 32; // as many key bytes as the program may fall behind
   var RAMP = 0.002; // seconds of fade at both ends of a tone
   var LEVEL = 0.12; // loudness of the square wave
   var LEAD = 0.03; // seconds between asking for a tone and hearing it
@@ -191,8 +190,10 @@
       var c = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
       return c >= 32 && c < 127 ? [c] : null;
     };
-    page.push = function (bytes) {
-      if (page.keys.length + bytes.length <= QUEUE_BYTES) {
+    // Every key is kept until the program reads it; a held key repeats only
+    // into an empty queue, so it stops when it is let go.
+    page.push = function (bytes, repeat) {
+      if (!repeat || page.keys.length === 0) {
         page.keys.push.apply(page.keys, bytes);
       }
       page.wakeUp();
@@ -281,7 +282,7 @@
     if (bytes) {
       e.preventDefault();
       curvana.prevented += 1;
-      page.push(bytes);
+      page.push(bytes, e.repeat);
     }
   });
 
