@@ -21,9 +21,12 @@ build: setup
 run: build
 	cd $(BUILD) && ./curvana
 
+# BROWSER_TESTS=OFF leaves the web page unbuilt, and its tests skip.
+BROWSER_TESTS ?= ON
 test-build: setup
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DCMAKE_CXX_COMPILER=clang++ -DCURVANA_SANITIZE=ON -DCURVANA_TESTS=ON
+	      -DCMAKE_CXX_COMPILER=clang++ -DCURVANA_SANITIZE=ON -DCURVANA_TESTS=ON \
+	      -DCURVANA_BROWSER_TESTS=$(BROWSER_TESTS)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: test-build

@@ -412,6 +412,7 @@ stream make_stream(std::uint64_t seed, long n, long pad) {
 // program's.
 replay_run run(const std::string& script) {
     replay_options options;
+    options.time_limit = std::chrono::seconds(300);
     options.env.set = {{"ASAN_OPTIONS", asan_options_with("quarantine_size_mb=0:detect_leaks=1")},
                        {"UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1"}};
     return run_replay(script, options);

@@ -251,7 +251,7 @@ class WebPage : public ::testing::Test {
             GTEST_SKIP() << "chromium or node is not installed";
         }
         if (!fs::exists(web_dir + "/index.html")) {
-            GTEST_SKIP() << "the web page was not built (emscripten missing)";
+            GTEST_SKIP() << "the web page was not built (browser tests off, or emscripten missing)";
         }
         dir = make_temp_dir();
         server = start_web_server(web_dir, dir);

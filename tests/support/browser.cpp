@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,8 +257,14 @@ browser start_browser(const std::string& dir) {
         return b;
     }
     signal(SIGPIPE, SIG_IGN);
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // The browser ends with the test, even when the test is killed for
+        // taking too long.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(127);
+        }
         exec_browser(args, commands[0], answers[1], dir + "/chromium.log");
     }
     close(commands[0]);

@@ -26,9 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A replay run that takes longer than this is stuck: it is killed.
-constexpr auto replay_time_limit = std::chrono::seconds(300);
-
 std::vector<tone> read_tones(const std::string& path) {
     std::vector<tone> tones;
     std::istringstream in(read_whole_file(path));
@@ -123,7 +120,7 @@ replay_run run_replay(const std::string& keys, const replay_options& options) {
     }
     replay_run run;
     child c = start_child(args, options.env, out, err, cwd);
-    run.status = finish_child_measured(c, replay_time_limit, run.peak_kib);
+    run.status = finish_child_measured(c, options.time_limit, run.peak_kib);
     run.out = read_whole_file(out);
     run.err = read_whole_file(err);
     std::string bytes = read_whole_file(dump);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -50,6 +51,9 @@ struct replay_options {
     std::string keys_file;          // --keys-file with this path instead of --keys
     std::string program;            // a copy of the replay tool to run; empty: the build's own
     env_change env;                 // the run's environment, user and stack limit
+    // A run that takes longer is stuck and is killed: within the minute a
+    // test may take, so that the test reports it.
+    std::chrono::seconds time_limit = std::chrono::seconds(45);
 };
 
 struct replay_run {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +81,7 @@ child start_child(const std::vector<std::string>& args, const env_change& env,
     if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
         return {};
     }
+    const pid_t parent = getpid();
     child c;
     c.pid = fork();
     if (c.pid == 0) {
@@ -116,6 +118,11 @@ child start_child(const std::vector<std::string>& args, const env_change& env,
             _exit(126);
         }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+            _exit(127);
+        }
+        // The child ends with the test that started it, even when the test
+        // is killed for taking too long. Set last: a change of user clears it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
             _exit(127);
         }
         execvp(argv[0], argv.data());
