@@ -1,19 +1,28 @@
 // What can fail while the program runs, and how each failure ends: every
-// help file missing, empty, huge, a folder or unreadable; no audio device
-// for the real program in a real window.
+// help file missing, empty, huge, a folder or unreadable; no memory for a
+// dialog's screen save; no audio device for the real program in a real
+// window.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "dialogs/roots.h"
+#include "dialogs/values.h"
+#include "dialogs/zoom.h"
+#include "equations/slots.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
+#include "support/screens.h"
 #include "support/xvfb.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +135,54 @@ TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
 }
 
 // --- no audio device ---
+
+// --- no memory for a dialog's screen save ---
+
+struct no_memory_case {
+    const char* dialog;
+    std::string keys;     // from the start of the program into the dialog
+    int status;           // how the program ends
+    void (*in_process)(); // the dialog opened straight, its keys loaded
+};
+
+TEST(Failures, WithoutMemoryForItsScreenSaveEachDialogEndsTheProgram) {
+    const no_memory_case cases[] = {
+        {"Roots", "<Right><Enter><Enter>", 1,
+         [] {
+             load_keys_to_end("<Enter>");
+             draw_roots({roots_found, 1.0f, 1.0f}, 0);
+         }},
+        {"Zoom", "<Right><Down><Enter>", 1,
+         [] {
+             load_keys_to_end("<Enter>");
+             zoom_procedure(20, coord{440.0f, 210.0f});
+         }},
+        {"Values", "<Enter><Enter>x2<Enter><Right><Down><Down><Enter><Enter>", 0,
+         [] {
+             std::strcpy(equations(0), "x2");
+             load_keys_to_end("<Enter>");
+             print_values_procedure();
+         }},
+    };
+    for (const no_memory_case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        EXPECT_EXIT(
+            {
+                open_screen();
+                image_alloc_fail(true);
+                c.in_process();
+                std::exit(7);
+            },
+            testing::ExitedWithCode(c.status), "");
+        replay_options fail;
+        fail.fail_alloc = true;
+        replay_run r = run_replay(c.keys, fail);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        // With memory the same keys leave the dialog open.
+        EXPECT_EQ(run_replay(c.keys).status, 100);
+    }
+}
 
 TEST(Failures, WithoutAnAudioDeviceTheRealProgramBeepsSilentlyAndGoesOn) {
     if (!on_path("Xvfb") || !on_path("xdotool")) {

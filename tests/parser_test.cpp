@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 
 #include "equations/parser.h"
 #include "equations/slots.h"
@@ -13,12 +14,15 @@ struct parse_case {
     float a, pow, b, c;
 };
 
-void expect_parse(const parse_case& pc) {
-    const values v = get_values(pc.text);
-    EXPECT_EQ(v.a, pc.a) << '"' << pc.text << "\" a";
-    EXPECT_EQ(v.pow, pc.pow) << '"' << pc.text << "\" pow";
-    EXPECT_EQ(v.b, pc.b) << '"' << pc.text << "\" b";
-    EXPECT_EQ(v.c, pc.c) << '"' << pc.text << "\" c";
+// Each text of the table gives its coefficients.
+void expect_parses(std::span<const parse_case> cases) {
+    for (const parse_case& pc : cases) {
+        const values v = get_values(pc.text);
+        EXPECT_EQ(v.a, pc.a) << '"' << pc.text << "\" a";
+        EXPECT_EQ(v.pow, pc.pow) << '"' << pc.text << "\" pow";
+        EXPECT_EQ(v.b, pc.b) << '"' << pc.text << "\" b";
+        EXPECT_EQ(v.c, pc.c) << '"' << pc.text << "\" c";
+    }
 }
 
 TEST(Parser, ReadsEveryFormOfTheEquationText) {
@@ -30,9 +34,7 @@ TEST(Parser, ReadsEveryFormOfTheEquationText) {
         {"x.5", 0, 1, 1, 0.5f},    {"-.5x", 0, 1, -0.5f, 0}, {"+5", 0, 1, 0, 5},
         {"12x", 0, 1, 12, 0},      {"3x+2x", 0, 1, 2, 0},    {"2-3", 0, 1, 0, -3},
     };
-    for (const parse_case& pc : cases) {
-        expect_parse(pc);
-    }
+    expect_parses(cases);
 }
 
 TEST(Parser, HeldRunsAndOddNumbers) {
@@ -54,9 +56,7 @@ TEST(Parser, HeldRunsAndOddNumbers) {
         {"x--1", 0, 1, 1, -1},
         {"-.-x2", -1, 2, 0, 0},
     };
-    for (const parse_case& pc : cases) {
-        expect_parse(pc);
-    }
+    expect_parses(cases);
 }
 
 TEST(Parser, LongRunsAreReadWhole) {
@@ -70,9 +70,7 @@ TEST(Parser, LongRunsAreReadWhole) {
         {"12345678901234567890123456789", 0, 1, 0,
          static_cast<float>(12345678901234567890123456789.0)},
     };
-    for (const parse_case& pc : cases) {
-        expect_parse(pc);
-    }
+    expect_parses(cases);
 }
 
 TEST(Parser, StepsOverCharactersTheEntryNeverAdmits) {
@@ -85,9 +83,7 @@ TEST(Parser, StepsOverCharactersTheEntryNeverAdmits) {
          "5",
          0, 1, 0, -5},
     };
-    for (const parse_case& pc : cases) {
-        expect_parse(pc);
-    }
+    expect_parses(cases);
 }
 
 TEST(Parser, ReadsNothingPastTheTextOfAFullSlot) {

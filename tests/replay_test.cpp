@@ -242,12 +242,14 @@ TEST(ReplayTool, KeysFileWithAZeroByteOrABadScriptIsRefused) {
     fs::remove_all(dir);
 }
 
-TEST(ReplayTool, PngShowsTheDumpInThePalette) {
+TEST(ReplayTool, OutputFilesHoldTheDumpInThePaletteAndEachToneOnALine) {
+    // Any extended key the main menu does not handle beeps at 750 Hz for 50 ms.
     std::string dir = make_temp_dir();
     replay_options options;
-    options.extra = {"--png", dir + "/screen.png"};
-    replay_run run = run_replay("", options);
+    options.extra = {"--png", dir + "/screen.png", "--tones", dir + "/tones.txt"};
+    replay_run run = run_replay("<F2><wait 300><PgUp>", options);
     ASSERT_EQ(run.status, 100) << run.err;
+    EXPECT_EQ(read_whole_file(dir + "/tones.txt"), "750 50\n750 50\n");
     ASSERT_EQ(run.screen.size(), screen_bytes);
     int w = 0, h = 0;
     std::vector<unsigned> rgb = read_png_rgb(dir + "/screen.png", w, h);
@@ -266,17 +268,6 @@ TEST(ReplayTool, PngShowsTheDumpInThePalette) {
     fs::remove_all(dir);
 }
 
-TEST(ReplayTool, TonesFileListsEachToneOnALine) {
-    // Any extended key the main menu does not handle beeps at 750 Hz for 50 ms.
-    std::string dir = make_temp_dir();
-    replay_options options;
-    options.extra = {"--tones", dir + "/tones.txt"};
-    replay_run run = run_replay("<F2><wait 300><PgUp>", options);
-    EXPECT_EQ(run.status, 100) << run.err;
-    EXPECT_EQ(read_whole_file(dir + "/tones.txt"), "750 50\n750 50\n");
-    fs::remove_all(dir);
-}
-
 TEST(ReplayTool, ProgramEndingByItselfKeepsItsStatusAndLastScreen) {
     // Esc in the main menu ends the program with status 0; the dump still
     // shows the screen as it was last drawn.
@@ -287,16 +278,6 @@ TEST(ReplayTool, ProgramEndingByItselfKeepsItsStatusAndLastScreen) {
     ASSERT_EQ(run.screen.size(), screen_bytes);
     // Only the blinking highlight (colour 1 or 4) may differ.
     EXPECT_EQ(differences_but_blink(run.screen, idle.screen), 0u);
-}
-
-TEST(ReplayTool, FailAllocMakesTheZoomDialogEndWithStatusOne) {
-    // Zoom is the middle cell of the menu's right column; its dialog ends the
-    // program with status 1 when it cannot save the screen under it.
-    const std::string to_zoom = "<Right><Down><Enter>";
-    replay_options failing;
-    failing.fail_alloc = true;
-    EXPECT_EQ(run_replay(to_zoom, failing).status, 1);
-    EXPECT_EQ(run_replay(to_zoom).status, 100);
 }
 
 TEST(ReplayTool, RunsInTheCurrentFolder) {

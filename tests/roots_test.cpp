@@ -184,22 +184,6 @@ TEST(Roots, AnyKeyClosesTheDialogAndLeavesNoPixelOfIt) {
     }
 }
 
-TEST(Roots, WithoutMemoryForTheSaveTheProgramEndsWithStatus1) {
-    EXPECT_EXIT(
-        {
-            open_screen();
-            image_alloc_fail(true);
-            load_keys_to_end("<Enter>");
-            draw_roots({roots_found, 1.0f, 1.0f}, 0);
-        },
-        testing::ExitedWithCode(1), "");
-    replay_options fail;
-    fail.fail_alloc = true;
-    replay_run r = run_replay("<Right><Enter><Enter>", fail);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-}
-
 // Through the whole program: an equation entered with New Graph, then Roots.
 TEST(Roots, TheMenusRootsShowsTheChosenSlotsRoots) {
     replay_run r = run_replay("<Enter><Down><Enter>x2-4<Enter><Right><Enter><Enter>");

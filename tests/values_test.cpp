@@ -311,27 +311,27 @@ void draw_busy_screen() {
     quick_help_draw();
 }
 
-TEST_F(Values, CommandRestoresTheScreenAndLeavesTheScrollingHint) {
-    std::strcpy(equations(0), "x2");
-    draw_busy_screen();
-    const picture before = shown_screen();
-    load_keys_to_end("<Enter><Down><Down><Up><Down>q");
-    print_values_procedure();
-    const picture after = shown_screen();
-    EXPECT_EQ(dialog_diff(after, before), "");
-
-    EXPECT_EQ(picture_diff(after, status_bar_with(scroll_hint), 9, 429, 631, 451), "");
-}
-
-TEST_F(Values, EscInTheChooserDrawsNothing) {
-    draw_busy_screen();
-    const picture before = shown_screen();
-    load_keys_to_end("<Esc>");
-    print_values_procedure();
-    const picture after = shown_screen();
-    EXPECT_EQ(dialog_diff(after, before), "");
-
-    EXPECT_EQ(picture_diff(after, status_bar_with(chooser_hint), 9, 429, 631, 451), "");
+TEST_F(Values, CommandRestoresTheScreenAndLeavesItsLastHint) {
+    const struct {
+        const char* keys;
+        const char* slot_text;
+        const char* hint; // left on the status line
+    } cases[] = {
+        {"<Enter><Down><Down><Up><Down>q", "x2", scroll_hint}, // the list, scrolled and closed
+        {"<Esc>", "", chooser_hint},                           // the chooser cancelled
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        open_screen();
+        std::strcpy(equations(0), c.slot_text);
+        draw_busy_screen();
+        const picture before = shown_screen();
+        load_keys_to_end(c.keys);
+        print_values_procedure();
+        const picture after = shown_screen();
+        EXPECT_EQ(dialog_diff(after, before), "");
+        EXPECT_EQ(picture_diff(after, status_bar_with(c.hint), 9, 429, 631, 451), "");
+    }
 }
 
 TEST_F(Values, NoMemoryForTheScrollBufferEndsWithStatusZero) {
@@ -383,16 +383,6 @@ TEST(ValuesProgram, ClosingGivesBackTheScreenUnderTheDialog) {
     EXPECT_EQ(after.status, 100) << after.err;
     ASSERT_FALSE(before.screen.empty());
     EXPECT_EQ(dialog_diff(after.screen, before.screen), "");
-}
-
-TEST(ValuesProgram, NoMemoryForTheScreenSaveEndsWithStatusZero) {
-    replay_options fail;
-    fail.fail_alloc = true;
-    const replay_run run = run_replay(enter_x2 + to_values + "<Enter><Enter>", fail);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    // Without the failure the same keys leave the list open.
-    EXPECT_EQ(run_replay(enter_x2 + to_values + "<Enter><Enter>").status, 100);
 }
 
 } // namespace

@@ -207,22 +207,6 @@ TEST(Zoom, ClosingRestoresTheScreenAndANewZoomReplotsTheGraph) {
     }
 }
 
-TEST(Zoom, WithoutMemoryForTheSaveTheProgramEndsWithStatus1) {
-    EXPECT_EXIT(
-        {
-            open_screen();
-            image_alloc_fail(true);
-            load_keys_to_end("<Enter>");
-            zoom_procedure(20, mid);
-        },
-        testing::ExitedWithCode(1), "");
-    replay_options fail;
-    fail.fail_alloc = true;
-    replay_run r = run_replay("<Right><Down><Enter>", fail);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-}
-
 // Through the whole program: the menu keeps the zoom that the dialog
 // returned, for the next opening of the dialog and for Graph All.
 TEST(Zoom, TheMenuKeepsTheAppliedZoom) {
