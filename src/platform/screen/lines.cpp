@@ -122,7 +122,7 @@ void styled_line(pixel_store s, drawing_settings set, int x1, int y1, int x2, in
     auto c = static_cast<unsigned char>(set.color);
     bool dotted = set.line_style == 1;
     if (set.thickness != 3) {
-        walk_line(x1, y1, x2, y2, 0, [&](long long x, long long y, long long i) {
+        walk_line(x1, y1, x2, y2, 0, [s, c, dotted](long long x, long long y, long long i) {
             if (!dotted || (i & 3) < 2) {
                 set_pixel(s, x, y, c);
             }
@@ -132,7 +132,7 @@ void styled_line(pixel_store s, drawing_settings set, int x1, int y1, int x2, in
     long long adx = std::llabs(static_cast<long long>(x2) - x1);
     long long ady = std::llabs(static_cast<long long>(y2) - y1);
     bool across_y = adx >= ady;
-    walk_line(x1, y1, x2, y2, 1, [&](long long x, long long y, long long i) {
+    walk_line(x1, y1, x2, y2, 1, [s, c, dotted, across_y](long long x, long long y, long long i) {
         if (dotted && (i & 3) >= 2) {
             return;
         }
@@ -201,7 +201,7 @@ void graphics_thin_line(int x1, int y1, int x2, int y2, int color) {
     pixel_store s = screen_store();
     auto c = static_cast<unsigned char>(color);
     walk_line(x1, y1, x2, y2, 0,
-              [&](long long x, long long y, long long) { set_pixel(s, x, y, c); });
+              [s, c](long long x, long long y, long long) { set_pixel(s, x, y, c); });
 }
 
 void line(int x1, int y1, int x2, int y2) {
