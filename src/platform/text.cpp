@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "platform/device.h"
-#include "platform/fontgen/fontdata.h"
+#include "platform/fontdata.h"
 #include "platform/graphics.h"
 #include "platform/graphics_internal.h"
 
