@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/datafile.h"
+#include "platform/host/datafile.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/graphics.h"
-#include "platform/snapshot.h"
+#include "platform/devices/device.h"
+#include "platform/host/snapshot.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 #include "support/process.h"
 

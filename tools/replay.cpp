@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/datafile.h"
-#include "platform/device.h"
-#include "platform/headless/headless.h"
-#include "platform/screen_png.h"
+#include "platform/devices/device.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/host/datafile.h"
+#include "platform/host/screen_png.h"
 #include "shell/shell.h"
 
 namespace {

@@ -19,7 +19,7 @@ void help_branch(int opt);
 void help_topic_display(const char* title, const char* filename, int txtsize);
 // Reads a help file whole, as text: carriage returns dropped, a Ctrl-Z ends
 // the text. The file is found and read by read_data_file
-// (platform/datafile.h): the current folder, beside the program, the
+// (platform/host/datafile.h): the current folder, beside the program, the
 // installed data folder; only a regular file of at most help_file_limit
 // bytes is read. Returns a zero-terminated text to be released with free(),
 // or nullptr after writing "Cannot open file <name>" to the standard output

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/datafile.h"
-#include "platform/snapshot.h"
+#include "platform/host/datafile.h"
+#include "platform/host/snapshot.h"
 
 namespace {
 

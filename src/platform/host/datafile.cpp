@@ -1,7 +1,7 @@
 // Files from the outside world: the bounded read of a regular file, and
 // finding the program's data files in the current folder, the program's own
 // folder and the installed data folders.
-#include "platform/datafile.h"
+#include "platform/host/datafile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
