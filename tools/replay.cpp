@@ -338,8 +338,11 @@ void refuse_shared_outputs(const replay_args& a) {
             const std::string& p = *outputs[i].second;
             const std::string& q = *outputs[j].second;
             if (!p.empty() && !q.empty() && identity_of(p) == identity_of(q)) {
-                fail(std::string(outputs[i].first) + " '" + p + "' and " + outputs[j].first + " '" +
-                     q + "' name the same file");
+                std::string message = outputs[i].first;
+                message += " '" + p + "' and ";
+                message += outputs[j].first;
+                message += " '" + q + "' name the same file";
+                fail(message);
             }
         }
     }

@@ -20,7 +20,7 @@
 namespace {
 
 // The largest user-dirs.dirs read; the desktop writes a few hundred bytes.
-constexpr size_t user_dirs_limit = 64 * 1024;
+constexpr size_t user_dirs_limit = size_t{64} * 1024;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
