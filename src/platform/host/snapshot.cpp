@@ -216,7 +216,12 @@ std::FILE* open_new_picture(const std::string& folder, std::string& path) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     for (int n = 1; n < 100; ++n) {
-        path = folder + "curvana-" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+        path = folder + "curvana-" + stamp;
+        if (n > 1) {
+            path += '-';
+            path += std::to_string(n);
+        }
+        path += ".png";
         std::FILE* f = std::fopen(path.c_str(), "wbx");
         if (f != nullptr || errno != EEXIST) {
             return f;
