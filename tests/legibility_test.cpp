@@ -151,7 +151,10 @@ std::string read_line(const piece& c) {
             native.put(static_cast<char>(v ? 0 : 255));
         }
     }
-    std::string command = "tesseract '" + path + "' stdout --psm 7 -l eng 2>/dev/null";
+    // One thread: on a loaded machine the engine's threads wait on each
+    // other far longer than one thread takes to read a line.
+    std::string command =
+        "OMP_THREAD_LIMIT=1 tesseract '" + path + "' stdout --psm 7 -l eng 2>/dev/null";
     std::FILE* out = popen(command.c_str(), "r");
     std::string text;
     if (out) {

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "platform/devices/device.h"
-#include "platform/fontgen/fontdata.h"
+#include "platform/screen/fontdata.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/pixels.h"
 
