@@ -36,7 +36,7 @@ TEST(Graphics, StartsCleanWithTheDefaultState) {
     EXPECT_EQ(getmaxcolor(), 15);
     EXPECT_EQ(getx(), 0);
     EXPECT_EQ(gety(), 0);
-    EXPECT_EQ(screen_background(), 0);
+    EXPECT_EQ(shown_colour(0), 0);
     EXPECT_EQ(lit(0), SCREEN_WIDTH * SCREEN_HEIGHT);
     line(0, 0, 9, 0); // solid and thin again
     EXPECT_EQ(lit(), 10);
@@ -62,7 +62,7 @@ TEST(Graphics, ColourNumbersAreTakenModulo16) {
         putpixel(1, 1, c.given);
         EXPECT_EQ(getpixel(1, 1), c.kept) << c.given;
         setbkcolor(c.given);
-        EXPECT_EQ(screen_background(), c.kept) << c.given;
+        EXPECT_EQ(shown_colour(0), c.kept) << c.given;
     }
     EXPECT_EQ(palette_rgb(6), 0xAA5500u);
     EXPECT_EQ(palette_rgb(9), 0x5555FFu);
@@ -386,7 +386,6 @@ TEST(Graphics, BackgroundColourChangesOnlyHowColourZeroIsShown) {
     open_screen();
     putpixel(5, 5, 2);
     setbkcolor(6);
-    EXPECT_EQ(screen_background(), 6);
     EXPECT_EQ(shown_colour(0), 6);
     EXPECT_EQ(shown_colour(2), 2);
     EXPECT_EQ(shown_colour(16), 6);

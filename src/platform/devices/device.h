@@ -17,9 +17,8 @@ void device_close();
 enum { SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
 
 // The stored colour numbers, SCREEN_WIDTH * SCREEN_HEIGHT bytes, rows from
-// the top. Colour 0 is shown in the background colour.
+// the top, shown in the colours shown_colour gives.
 const unsigned char* screen_pixels();
-int screen_background();
 // The record of what changed is kept per row in blocks of SCREEN_BLOCK
 // columns: bit b of a row's mask stands for columns SCREEN_BLOCK * b to
 // SCREEN_BLOCK * (b + 1) - 1.

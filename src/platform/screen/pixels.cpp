@@ -220,10 +220,6 @@ const unsigned char* screen_pixels() {
     return gs.pixels;
 }
 
-int screen_background() {
-    return gs.set.background;
-}
-
 bool screen_take_changed_blocks(screen_blocks changed[SCREEN_HEIGHT]) {
     if (!gs.any_changed) {
         return false;
