@@ -240,6 +240,31 @@ TEST(Text, TheMenuFontFitsTheMenu) {
     }
 }
 
+TEST(Text, TheSmallAxisDigitsFitATenPixelCell) {
+    // Zoom 10 writes "-18" 2 pixels right of a grid line and the next
+    // line comes 10 pixels on: its ink must end before that line.
+    open_screen();
+    settextstyle(2, 0, 1);
+    for (const char* number : {"-18", "-10", "-17", "17", "-9"}) {
+        cleardevice();
+        outtextxy(102, 100, number);
+        extent e = extent_of(shown_screen(), 15);
+        EXPECT_GE(e.left, 102) << number;
+        EXPECT_LE(e.right, 109) << number;
+    }
+    // the zero hollow, the eight crossed in the middle of its ink
+    for (char digit : {'0', '8'}) {
+        cleardevice();
+        char one[2] = {digit, 0};
+        outtextxy(100, 100, one);
+        picture p = shown_screen();
+        extent e = extent_of(p, 15);
+        int cx = (e.left + e.right) / 2, cy = (e.top + e.bottom) / 2;
+        EXPECT_EQ(at(p, cx, cy) == 15, digit == '8') << digit;
+        EXPECT_EQ(at(p, e.left, cy) == 15, digit == '0') << digit;
+    }
+}
+
 TEST(Text, ThePanelFontFitsTheEquationPanel) {
     open_screen();
     settextstyle(7, 0, 3);
