@@ -574,6 +574,22 @@ size_t slot_of(char ch, const std::string& name) {
     return static_cast<size_t>(ch - FONT_FIRST_CHAR);
 }
 
+// Each glyph advances past its rightmost ink and one blank column; a glyph
+// without ink (the space) keeps the face's width.
+void set_advances(face& f) {
+    for (int slot = 0; slot < glyph_count; ++slot) {
+        unsigned ink = 0;
+        for (int y = 0; y < f.height; ++y) {
+            ink |= f.rows[static_cast<size_t>(slot) * f.height + y];
+        }
+        int right = 0;
+        for (int x = 0; x < 16; ++x) {
+            right = (ink & (0x8000u >> x)) ? x + 1 : right;
+        }
+        f.advances.push_back(ink ? std::min(f.width, right + 1) : f.width);
+    }
+}
+
 void apply_patches(const glyph_file& file, const std::string& name, face& f) {
     for (const glyph_patch& p : file.bitmaps) {
         if (name != p.face) {
@@ -595,22 +611,9 @@ void apply_patches(const glyph_file& file, const std::string& name, face& f) {
             f.rows[slot * static_cast<size_t>(f.height) + static_cast<size_t>(y)] = bits;
         }
     }
-    if (std::find(file.proportional.begin(), file.proportional.end(), name) ==
+    if (std::find(file.proportional.begin(), file.proportional.end(), name) !=
         file.proportional.end()) {
-        return;
-    }
-    // Each glyph advances past its rightmost ink and one blank column; a
-    // glyph without ink (the space) keeps the face's width.
-    for (int slot = 0; slot < glyph_count; ++slot) {
-        unsigned ink = 0;
-        for (int y = 0; y < f.height; ++y) {
-            ink |= f.rows[static_cast<size_t>(slot) * f.height + y];
-        }
-        int right = 0;
-        for (int x = 0; x < 16; ++x) {
-            right = (ink & (0x8000u >> x)) ? x + 1 : right;
-        }
-        f.advances.push_back(ink ? std::min(f.width, right + 1) : f.width);
+        set_advances(f);
     }
 }
 
