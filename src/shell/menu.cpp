@@ -17,12 +17,15 @@
 #include "platform/keys.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
+#include "plot/trace.h"
 #include "shell/status.h"
 
 namespace {
 
 constexpr coord menu_origin{10.0f, 250.0f};
 constexpr coord rebuild_request{-1.0f, -1.0f};
+// T in the menu: Trace, which needs the plotting state that options() holds.
+constexpr coord trace_request{-2.0f, -2.0f};
 // The panel's red, which the highlight is painted out in.
 constexpr int menu_colour = RED;
 // Half the blink cycle, in hundredths of a second.
@@ -137,6 +140,10 @@ void options(short zoom, coord mid) {
     for (;;) {
         settextstyle(2, 0, 6);
         coord position = options_select(cell00, opt);
+        if (position.x == trace_request.x) {
+            trace_procedure(zoom, mid);
+            continue;
+        }
         if (position.x < 0.0f) {
             return;
         }
@@ -221,6 +228,9 @@ coord options_select(box cell00, menu_table& opt) {
             }
             if (key == KEY_ENTER) {
                 return coord{float(at.row), float(at.col)};
+            }
+            if (key == 'T' || key == 't') {
+                return trace_request;
             }
             if (key == KEY_EXTENDED) {
                 const int scan = getch();

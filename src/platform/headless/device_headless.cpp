@@ -22,6 +22,7 @@
 #include "platform/device.h"
 #include "platform/headless/headless.h"
 #include "platform/keys.h"
+#include "platform/speech.h"
 
 namespace {
 
@@ -359,3 +360,7 @@ void nosound() {
         dev.tone_on = false;
     }
 }
+
+// No one reads the headless screen aloud.
+void announce(const char*) {}
+void speech_on() {}
