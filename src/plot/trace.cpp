@@ -92,11 +92,15 @@ void play_point(trace_point p) {
     if (p.hz != 0) {
         sound(p.hz);
         delay(trace_tone_ms);
+        nosound();
     } else {
+        // The click is short, but the step lasts as long as a tone, so a
+        // sweep takes the same time whatever the curve.
         sound(trace_click_hz);
         delay(trace_click_ms);
+        nosound();
+        delay(trace_tone_ms - trace_click_ms);
     }
-    nosound();
 }
 
 trace_point point_of(const trace_state& s, coord mid, int zoom) {
