@@ -202,6 +202,27 @@ bool have_tools() {
     return on_path("Xvfb") && on_path("xdotool") && on_path("xwd");
 }
 
+// The real program with --speak on the server, in dir, its speech client
+// pointed at the socket, and its window (empty when none appeared).
+struct speaking_program {
+    env_change env;
+    child proc;
+    std::string window;
+};
+
+speaking_program start_speaking(const xserver& x, const std::string& dir,
+                                const std::string& socket) {
+    copy_help_files_to(dir);
+    speaking_program p;
+    p.env = program_env(x, "dummy");
+    p.env.set.push_back({"SPEECHD_ADDRESS", "unix_socket:" + socket});
+    p.proc = start_child({CURVANA_PROGRAM, "--speak"}, p.env, dir + "/program.out",
+                         dir + "/program.err", dir);
+    p.window = find_window(p.env, dir);
+    EXPECT_FALSE(p.window.empty()) << "no window: " << read_whole_file(dir + "/program.err");
+    return p;
+}
+
 TEST(Speech, TheServiceHearsExactlyTheStatusLineMessagesInOrder) {
     if (!have_tools()) {
         GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
@@ -212,16 +233,12 @@ TEST(Speech, TheServiceHearsExactlyTheStatusLineMessagesInOrder) {
 
     xserver x = start_xvfb();
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not report a display";
-    copy_help_files_to(dir);
-    env_change env = program_env(x, "dummy");
-    env.set.push_back({"SPEECHD_ADDRESS", "unix_socket:" + dir + "/speechd.sock"});
-    child program = start_child({CURVANA_PROGRAM, "--speak"}, env, dir + "/program.out",
-                                dir + "/program.err", dir);
-
     // No ASSERT from here on: the program, the servers and the thread are
     // always stopped.
-    const std::string window = find_window(env, dir);
-    EXPECT_FALSE(window.empty()) << "no window: " << read_whole_file(dir + "/program.err");
+    speaking_program p = start_speaking(x, dir, dir + "/speechd.sock");
+    const std::string& window = p.window;
+    const env_change& env = p.env;
+    child& program = p.proc;
     std::vector<std::string> expected;
     bool on_track = !window.empty();
     for (const speech_step& s : steps) {
@@ -267,14 +284,10 @@ TEST(Speech, WithNothingListeningSpeechIsOffAndTheJourneyRunsUnchanged) {
     const std::string dir = make_temp_dir();
     xserver x = start_xvfb();
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not report a display";
-    copy_help_files_to(dir);
-    env_change env = program_env(x, "dummy");
-    env.set.push_back({"SPEECHD_ADDRESS", "unix_socket:" + dir + "/nobody-listens.sock"});
-    child program = start_child({CURVANA_PROGRAM, "--speak"}, env, dir + "/program.out",
-                                dir + "/program.err", dir);
-
-    const std::string window = find_window(env, dir);
-    EXPECT_FALSE(window.empty()) << "no window: " << read_whole_file(dir + "/program.err");
+    speaking_program p = start_speaking(x, dir, dir + "/nobody-listens.sock");
+    const std::string& window = p.window;
+    const env_change& env = p.env;
+    child& program = p.proc;
     size_t diff = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
     if (!window.empty()) {
         for (const speech_step& s : steps) {

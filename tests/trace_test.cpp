@@ -259,6 +259,13 @@ TEST(Trace, AKeyStopsTheSweepAndDoesNothingElse) {
     EXPECT_EQ(t.tones[1], (tone{220, 40}));
     expect_marker(t, 266, 383, 14);
     EXPECT_EQ(status_diff(t.screen, "x = -8.7   y = -8.7"), "");
+
+    // A click is short, but its step lasts as long as a tone: off the grid
+    // at the left edge the sweep has also taken two steps when the key comes.
+    reset_program_state();
+    const traced off = trace_with({"x2"}, "<Enter><Space>a");
+    const tone click{trace_click_hz, trace_click_ms};
+    EXPECT_EQ(off.tones, (std::vector<tone>{{622, 40}, click, click}));
 }
 
 // Through the program: T or t in the main menu starts Trace (other letters
