@@ -168,6 +168,25 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
     show_reading(point_of(s, mid, zoom));
 }
 
+// Applies the scan code of an extended key: a step along x (kept within the
+// grid), back to x = 0, or to another equation. False for the keys Trace
+// does not use.
+bool step(trace_state& s, int scan) {
+    if (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN) {
+        const int by = (scan == SCAN_LEFT || scan == SCAN_RIGHT) ? 1 : tenths_per_unit;
+        const int way = (scan == SCAN_LEFT || scan == SCAN_PGDN) ? -1 : 1;
+        s.tenths = std::max(-s.edge, std::min(s.edge, s.tenths + way * by));
+    } else if (scan == SCAN_HOME) {
+        s.tenths = 0;
+    } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
+        s.eqnum = next_stored(s.eqnum, scan == SCAN_UP ? -1 : 1);
+        s.vals = get_values(equations(s.eqnum));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 unsigned trace_pitch(double offset) {
@@ -241,20 +260,9 @@ void trace_procedure(int zoom, coord mid) {
         if (key != KEY_EXTENDED) {
             continue;
         }
-        const int scan = getch();
-        if (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN) {
-            const int by = (scan == SCAN_LEFT || scan == SCAN_RIGHT) ? 1 : tenths_per_unit;
-            const int way = (scan == SCAN_LEFT || scan == SCAN_PGDN) ? -1 : 1;
-            s.tenths = std::max(-edge, std::min(edge, s.tenths + way * by));
-        } else if (scan == SCAN_HOME) {
-            s.tenths = 0;
-        } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
-            s.eqnum = next_stored(s.eqnum, scan == SCAN_UP ? -1 : 1);
-            s.vals = get_values(equations(s.eqnum));
-        } else {
-            continue;
+        if (step(s, getch())) {
+            show_point(s, m, mid, zoom);
         }
-        show_point(s, m, mid, zoom);
     }
     hide_marker(m);
     image_free(m.under);
