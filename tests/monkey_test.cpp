@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "equations/parser.h"
-#include "platform/keys.h"
+#include "platform/devices/keys.h"
 #include "plot/trace.h"
 #include "support/harness.h"
 

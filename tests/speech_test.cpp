@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 #include "support/harness.h"
 #include "support/journey.h"
 #include "support/xvfb.h"

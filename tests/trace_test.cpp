@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "equations/slots.h"
-#include "platform/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
 #include "plot/trace.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "equations/coefficients.h"
-#include "platform/geometry.h"
+#include "platform/screen/geometry.h"
 
 // The command: pick a slot with the chooser, then step along its curve until
 // Esc or Enter; the screen is put back as it was. An empty slot, or Esc in the

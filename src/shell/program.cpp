@@ -1,4 +1,4 @@
-#include "platform/speech.h"
+#include "platform/devices/speech.h"
 #include "shell/cli.h"
 #include "shell/shell.h"
 

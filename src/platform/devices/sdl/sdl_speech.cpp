@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console.h"
-#include "platform/speech.h"
+#include "platform/devices/console.h"
+#include "platform/devices/speech.h"
 
 namespace {
 
