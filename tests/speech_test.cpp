@@ -228,25 +228,22 @@ TEST(Speech, TheServiceHearsExactlyTheStatusLineMessagesInOrder) {
         GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
     }
     const std::string dir = make_temp_dir();
-    speech_server server;
-    ASSERT_TRUE(server.start(dir + "/speechd.sock")) << std::strerror(errno);
-
     xserver x = start_xvfb();
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not report a display";
     // No ASSERT from here on: the program, the servers and the thread are
     // always stopped.
+    speech_server server;
+    const bool listening = server.start(dir + "/speechd.sock");
+    EXPECT_TRUE(listening) << std::strerror(errno);
     speaking_program p = start_speaking(x, dir, dir + "/speechd.sock");
-    const std::string& window = p.window;
-    const env_change& env = p.env;
-    child& program = p.proc;
     std::vector<std::string> expected;
-    bool on_track = !window.empty();
+    bool on_track = listening && !p.window.empty();
     for (const speech_step& s : steps) {
         if (!on_track) {
             break;
         }
         if (!s.keys.empty()) {
-            send_keys(window, s.keys, env, dir);
+            send_keys(p.window, s.keys, p.env, dir);
         }
         expected.insert(expected.end(), s.said.begin(), s.said.end());
         on_track = server.wait_for(expected.size());
@@ -254,10 +251,10 @@ TEST(Speech, TheServiceHearsExactlyTheStatusLineMessagesInOrder) {
                               << testing::PrintToString(server.texts());
     }
     if (on_track) {
-        send_keys(window, {"Escape"}, env, dir);
-        EXPECT_EQ(finish_child(program, 60s), 0) << read_whole_file(dir + "/program.err");
+        send_keys(p.window, {"Escape"}, p.env, dir);
+        EXPECT_EQ(finish_child(p.proc, 60s), 0) << read_whole_file(dir + "/program.err");
     } else {
-        finish_child(program, 0ms);
+        finish_child(p.proc, 0ms);
     }
     EXPECT_EQ(server.texts(), expected);
     EXPECT_EQ(read_whole_file(dir + "/program.err").find("speech is off"), std::string::npos);
@@ -285,30 +282,27 @@ TEST(Speech, WithNothingListeningSpeechIsOffAndTheJourneyRunsUnchanged) {
     xserver x = start_xvfb();
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not report a display";
     speaking_program p = start_speaking(x, dir, dir + "/nobody-listens.sock");
-    const std::string& window = p.window;
-    const env_change& env = p.env;
-    child& program = p.proc;
     size_t diff = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
-    if (!window.empty()) {
+    if (!p.window.empty()) {
         for (const speech_step& s : steps) {
             if (!s.keys.empty()) {
-                send_keys(window, s.keys, env, dir);
+                send_keys(p.window, s.keys, p.env, dir);
             }
         }
         // Settled when two captures in a row show the replay's picture.
         auto deadline = std::chrono::steady_clock::now() + 90s;
         int agreeing = 0;
         while (agreeing < 2 && std::chrono::steady_clock::now() < deadline) {
-            diff = differences(capture_window(window, env, dir), replay.screen, blink);
+            diff = differences(capture_window(p.window, p.env, dir), replay.screen, blink);
             agreeing = diff == 0 ? agreeing + 1 : 0;
             if (diff != 0) {
                 std::this_thread::sleep_for(50ms);
             }
         }
-        send_keys(window, {"Escape"}, env, dir);
-        EXPECT_EQ(finish_child(program, 60s), 0) << read_whole_file(dir + "/program.err");
+        send_keys(p.window, {"Escape"}, p.env, dir);
+        EXPECT_EQ(finish_child(p.proc, 60s), 0) << read_whole_file(dir + "/program.err");
     } else {
-        finish_child(program, 0ms);
+        finish_child(p.proc, 0ms);
     }
     EXPECT_EQ(diff, 0u);
     EXPECT_EQ(read_whole_file(dir + "/program.err"),
