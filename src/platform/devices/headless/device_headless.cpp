@@ -22,6 +22,7 @@
 #include "platform/devices/device.h"
 #include "platform/devices/headless/headless.h"
 #include "platform/devices/keys.h"
+#include "platform/devices/speech.h"
 
 namespace {
 
@@ -359,3 +360,7 @@ void nosound() {
         dev.tone_on = false;
     }
 }
+
+// No one reads the headless screen aloud.
+void announce(const char*) {}
+void speech_on() {}

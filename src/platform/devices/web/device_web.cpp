@@ -14,6 +14,7 @@
 #include "platform/devices/console.h"
 #include "platform/devices/device.h"
 #include "platform/devices/keys.h"
+#include "platform/devices/speech.h"
 
 // --- page (device_web.js) ---
 extern "C" {
@@ -290,3 +291,7 @@ void nosound() {
     web_tone_end(web.delay_asked + (outside > 0 ? outside : 0));
     web.tone_on = false;
 }
+
+// The page has no reader of its own yet.
+void announce(const char*) {}
+void speech_on() {}
