@@ -1,9 +1,12 @@
-// The command line: a short usage and the version on standard output, an
-// unknown argument answered on standard error.
+// The command line: a short usage and the version on standard output, the
+// choice of whole scale factors handed to the device, an unknown argument
+// answered on standard error.
 #include "shell/cli.h"
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/device.h"
 
 #ifndef CURVANA_VERSION
 #define CURVANA_VERSION "unknown"
@@ -16,7 +19,7 @@ namespace {
 
 void print_usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: curvana [--help | --version]\n"
+                 "Usage: curvana [--whole-factors] [--help | --version]\n"
                  "\n"
                  "Curvana is a keyboard-driven equation plotter. Keep up to six equations\n"
                  "y = a*x^pow + b*x + c, typed as texts such as 2x2+3x-5, plot them over a\n"
@@ -29,12 +32,16 @@ void print_usage(std::FILE* out) {
                  "  Esc            cancel a dialog; in the main menu, quit\n"
                  "  Ctrl+S         save a picture of the screen to the pictures folder\n"
                  "  Alt+Enter      switch between window and full screen\n"
+                 "  Alt+W          switch between filling the window and whole factors\n"
                  "\n"
                  "The help files (intro.hlp, general.hlp, faq.hlp, about.hlp) are looked for\n"
                  "in the current folder, then beside the program, then in share/curvana\n"
                  "beside the program's folder, then in %s.\n"
                  "\n"
                  "Options:\n"
+                 "  --whole-factors\n"
+                 "                 show the screen only enlarged by whole factors (2, 3,\n"
+                 "                 ...) instead of filling the window or the screen\n"
                  "  --help         show this text and exit\n"
                  "  --version      show the version and exit\n"
                  "\n"
@@ -45,18 +52,25 @@ void print_usage(std::FILE* out) {
 } // namespace
 
 int handle_command_line(int argc, const char* const* argv) {
-    if (argc < 2) {
-        return -1;
-    }
     // Every argument must be known before any is acted on.
+    const char* answer = nullptr; // the first of --help and --version
+    bool whole = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+        if (std::strcmp(argv[i], "--whole-factors") == 0) {
+            whole = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) {
+            answer = answer ? answer : argv[i];
+        } else {
             std::fprintf(stderr, "curvana: unknown argument '%s'\n", argv[i]);
             print_usage(stderr);
             return 2;
         }
     }
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (!answer) {
+        device_whole_factors(whole);
+        return -1;
+    }
+    if (std::strcmp(answer, "--help") == 0) {
         print_usage(stdout);
     } else {
         std::printf("curvana %s\n", CURVANA_VERSION);
