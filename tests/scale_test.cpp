@@ -94,7 +94,7 @@ std::unique_ptr<scaled> scale_all(const std::vector<unsigned char>& screen, int 
     plan_scale(w, h, whole, out->plan);
     out->pixels.assign(static_cast<size_t>(w) * h, 0xff000000u);
     colour_table colours = make_colour_table(argb(), 0);
-    SDL_Rect all = scaled_rect(out->plan, 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+    scale_box all = scaled_rect(out->plan, 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     scale_rect(screen.data(), out->plan, colours, 4,
                reinterpret_cast<unsigned char*>(out->pixels.data()), w * 4, all);
     return out;
@@ -306,7 +306,7 @@ TEST(Scale, RescalingOnlyWhatChangedGivesTheWholePicture) {
                         static_cast<unsigned char>(seed >> 16 & 15);
                 }
             }
-            SDL_Rect r = scaled_rect(partial->plan, ch.x0, ch.y0, ch.x1, ch.y1);
+            scale_box r = scaled_rect(partial->plan, ch.x0, ch.y0, ch.x1, ch.y1);
             scale_rect(screen.data(), partial->plan, colours, 4,
                        reinterpret_cast<unsigned char*>(partial->pixels.data()), c.width * 4, r);
         }
@@ -371,7 +371,7 @@ TEST(Scale, NarrowerPixelFormatsGetTheSamePicture) {
         ASSERT_NE(format, nullptr);
         int bpp = format->BytesPerPixel;
         std::vector<unsigned char> out(static_cast<size_t>(w) * h * bpp, 0);
-        SDL_Rect all = scaled_rect(wide->plan, 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+        scale_box all = scaled_rect(wide->plan, 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
         scale_rect(screen.data(), wide->plan, make_colour_table(format, 0), bpp, out.data(),
                    w * bpp, all);
         // Five bits a channel: the colour and the blend each lose up to one

@@ -3,7 +3,9 @@
 //   device_sdl.cpp    opening and closing, the console calls, the key queue
 //   sdl_keys.cpp      key translation: an SDL event to the bytes getch reads
 //   sdl_window.cpp    the window, its modes and presenting the screen
-//   sdl_scale.cpp     colour numbers to window pixels, scaled to fill or by a whole factor
+//   sdl_scale.cpp     the colours in a surface's pixel format
+//   sharp_scale.cpp   colour numbers to output pixels, filling or by whole factors
+//                     (also the web page's)
 //   sdl_speaker.cpp   the speaker's square wave
 //   sdl_wait.cpp      sleeping on the display connection, signals, a lost display
 #pragma once
@@ -11,6 +13,7 @@
 #include <SDL.h>
 
 #include "platform/device.h"
+#include "platform/sdl/sharp_scale.h"
 
 // --- key translation (sdl_keys.cpp) ---
 
@@ -38,70 +41,11 @@ struct key_result {
 // text event carries none of its own). A pure function of its arguments.
 key_result translate_key_event(const SDL_Event& e, Uint16 mod_now, bool swallow_text);
 
-// --- scaling (sdl_scale.cpp) ---
+// --- scaling (sdl_scale.cpp; the scaler itself in sharp_scale.h) ---
 
 // The pixel values of the 16 colours in a surface's format, colour 0 in the
-// background colour, and the format's channel masks for blending two values.
-struct colour_table {
-    Uint32 value[16];
-    Uint32 masks[4];
-};
+// background colour, with the format's channel masks.
 colour_table make_colour_table(const SDL_PixelFormat* format, int background);
-
-// Writes `count` colour numbers from `src` (a span of one screen row) into
-// `dst` at the whole factor: each pixel `factor` times across, the span
-// `factor` times down, `pitch` bytes apart, `bytes_per_pixel` 2, 3 or 4.
-void scale_span(const unsigned char* src, int count, const colour_table& colours, int factor,
-                int bytes_per_pixel, unsigned char* dst, int pitch);
-
-// The largest whole scale factor (at least 1) at which the screen fits w x h.
-int whole_factor(int w, int h);
-
-// The longest side of the picture shown; a larger output shows it this size,
-// centred.
-enum { SCALE_MAX_LENGTH = 8192 };
-
-// How one axis of the screen (`source` pixels) is laid over the output: the
-// picture is `length` output pixels long from `offset`. Output pixel j of the
-// picture shows source pixel `from[j]`, blended with the next one by
-// `weight[j]` 256ths. Source pixel i touches output pixels `first[i]` to
-// `end[i] - 1` of the picture.
-struct scale_axis {
-    int source;
-    int length;
-    int offset;
-    int factor; // the whole factor when there is no blending, else 0
-    short from[SCALE_MAX_LENGTH];
-    unsigned char weight[SCALE_MAX_LENGTH];
-    short first[SCREEN_WIDTH];
-    short end[SCREEN_WIDTH];
-};
-
-// Both axes, for an output of `width` x `height`.
-struct scale_plan {
-    int width;
-    int height;
-    scale_axis x;
-    scale_axis y;
-};
-
-// Lays the screen over an output of width x height, centred: at the largest
-// whole factor that fits when `whole`, else at the largest 4 : 3 size that
-// fits. Enlarged, each source pixel is a block of whole output pixels, the
-// one at its centre its own colour, and an output pixel that a block's edge
-// crosses is the blend of the two colours by their shares of it; reduced,
-// each output pixel blends the two source pixels nearest its centre.
-void plan_scale(int width, int height, bool whole, scale_plan& plan);
-
-// The output rectangle that source columns x0..x1 and rows y0..y1 (inclusive)
-// touch: their blocks and the blended edges around them.
-SDL_Rect scaled_rect(const scale_plan& plan, int x0, int y0, int x1, int y1);
-
-// Draws the output rectangle `r` (inside the picture) from the screen's
-// colour numbers into pixels of `bytes_per_pixel` 2, 3 or 4, `pitch` bytes a
-// row, whose (0, 0) is the output's upper left corner.
-void scale_rect(const unsigned char* screen, const scale_plan& plan, const colour_table& colours,
-                int bytes_per_pixel, unsigned char* pixels, int pitch, SDL_Rect r);
 
 // --- the window (sdl_window.cpp) ---
 

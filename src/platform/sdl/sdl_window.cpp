@@ -129,10 +129,10 @@ send_list scale_changed_blocks(SDL_Surface* s, const scale_plan& plan) {
         int row_open[max_row_runs];
         int row_open_count = 0;
         for (int i = 0; i < n; ++i) {
-            SDL_Rect r = scaled_rect(plan, runs[i].first * SCREEN_BLOCK, y,
-                                     (runs[i].last + 1) * SCREEN_BLOCK - 1, y);
+            scale_box r = scaled_rect(plan, runs[i].first * SCREEN_BLOCK, y,
+                                      (runs[i].last + 1) * SCREEN_BLOCK - 1, y);
             scale_rect(screen, plan, colours, bpp, base, s->pitch, r);
-            add_run(list, row_open, row_open_count, r);
+            add_run(list, row_open, row_open_count, {r.x, r.y, r.w, r.h});
         }
         std::copy_n(row_open, row_open_count, list.open);
         list.open_count = row_open_count;
