@@ -180,7 +180,7 @@ void plan_axis(scale_axis& a, int source, int length, int output) {
 // --- drawing ---
 
 // a blended with b by w 256ths, channel by channel.
-uint32_t blend(uint32_t a, uint32_t b, unsigned w, const uint32_t masks[4]) {
+uint32_t blend_masked(uint32_t a, uint32_t b, unsigned w, const uint32_t masks[4]) {
     uint32_t out = 0;
     for (int c = 0; c < 4; ++c) {
         uint64_t m = masks[c];
@@ -190,13 +190,40 @@ uint32_t blend(uint32_t a, uint32_t b, unsigned w, const uint32_t masks[4]) {
     return out;
 }
 
+// The same where every channel is a byte of its own (the 32-bit formats):
+// two bytes at a time, each in 16 bits of its own.
+uint32_t blend_bytes(uint32_t a, uint32_t b, unsigned w) {
+    uint32_t lo = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
+    uint32_t hi = ((a >> 8 & 0x00FF00FFu) * (256 - w) + (b >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return lo | hi;
+}
+
+bool byte_channels(const colour_table& colours) {
+    for (uint32_t m : colours.masks) {
+        if (m != 0 && m != 0xFFu && m != 0xFF00u && m != 0xFF0000u && m != 0xFF000000u) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <bool bytes>
+uint32_t blend(uint32_t a, uint32_t b, unsigned w, const colour_table& colours) {
+    if constexpr (bytes) {
+        return blend_bytes(a, b, w);
+    } else {
+        return blend_masked(a, b, w, colours.masks);
+    }
+}
+
 // Output pixels x0 to x1 - 1 of the picture along source row y.
+template <bool bytes>
 void scaled_line(const unsigned char* row, const scale_axis& a, const colour_table& colours, int x0,
                  int x1, uint32_t* out) {
     for (int j = x0; j < x1; ++j) {
         uint32_t v = colours.value[row[a.from[j]] & 15];
         if (a.weight[j] != 0) {
-            v = blend(v, colours.value[row[a.from[j] + 1] & 15], a.weight[j], colours.masks);
+            v = blend<bytes>(v, colours.value[row[a.from[j] + 1] & 15], a.weight[j], colours);
         }
         out[j - x0] = v;
     }
@@ -271,15 +298,14 @@ scale_box scaled_rect(const scale_plan& plan, int x0, int y0, int x1, int y1) {
     return {plan.x.offset + left, plan.y.offset + top, plan.x.end[x1] - left, plan.y.end[y1] - top};
 }
 
-void scale_rect(const unsigned char* screen, const scale_plan& plan, const colour_table& colours,
-                int bpp, unsigned char* pixels, int pitch, scale_box r) {
-    if (r.w <= 0 || r.h <= 0) {
-        return;
-    }
-    if (plan.x.factor != 0 && plan.y.factor != 0) {
-        scale_rect_whole(screen, plan, colours, bpp, pixels, pitch, r);
-        return;
-    }
+namespace {
+
+// Every output row of the rectangle: the line of its source row, or the
+// blend of the lines of two.
+template <bool bytes>
+void scale_rect_blended(const unsigned char* screen, const scale_plan& plan,
+                        const colour_table& colours, int bpp, unsigned char* pixels, int pitch,
+                        scale_box r) {
     static uint32_t upper[SCALE_MAX_LENGTH];
     static uint32_t lower[SCALE_MAX_LENGTH];
     const scale_axis& ax = plan.x;
@@ -293,8 +319,8 @@ void scale_rect(const unsigned char* screen, const scale_plan& plan, const colou
         unsigned char* dst = pixels + static_cast<ptrdiff_t>(ay.offset + j) * pitch +
                              static_cast<ptrdiff_t>(r.x) * bpp;
         if (sy != upper_row) {
-            scaled_line(screen + static_cast<ptrdiff_t>(sy) * SCREEN_WIDTH, ax, colours, x0, x1,
-                        upper);
+            scaled_line<bytes>(screen + static_cast<ptrdiff_t>(sy) * SCREEN_WIDTH, ax, colours, x0,
+                               x1, upper);
             upper_row = sy;
             previous = nullptr;
         }
@@ -308,11 +334,27 @@ void scale_rect(const unsigned char* screen, const scale_plan& plan, const colou
             }
             continue;
         }
-        scaled_line(screen + static_cast<ptrdiff_t>(sy + 1) * SCREEN_WIDTH, ax, colours, x0, x1,
-                    lower);
+        scaled_line<bytes>(screen + static_cast<ptrdiff_t>(sy + 1) * SCREEN_WIDTH, ax, colours, x0,
+                           x1, lower);
         for (int x = 0; x < r.w; ++x) {
-            lower[x] = blend(upper[x], lower[x], ay.weight[j], colours.masks);
+            lower[x] = blend<bytes>(upper[x], lower[x], ay.weight[j], colours);
         }
         put_line(lower, r.w, bpp, dst);
+    }
+}
+
+} // namespace
+
+void scale_rect(const unsigned char* screen, const scale_plan& plan, const colour_table& colours,
+                int bpp, unsigned char* pixels, int pitch, scale_box r) {
+    if (r.w <= 0 || r.h <= 0) {
+        return;
+    }
+    if (plan.x.factor != 0 && plan.y.factor != 0) {
+        scale_rect_whole(screen, plan, colours, bpp, pixels, pitch, r);
+    } else if (byte_channels(colours)) {
+        scale_rect_blended<true>(screen, plan, colours, bpp, pixels, pitch, r);
+    } else {
+        scale_rect_blended<false>(screen, plan, colours, bpp, pixels, pitch, r);
     }
 }
