@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/device.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 
 #ifndef CURVANA_VERSION
 #define CURVANA_VERSION "unknown"

@@ -1,7 +1,7 @@
 // The 16 colours as pixel values of an SDL surface's format, for the
 // scaler (sharp_scale.cpp).
-#include "platform/device.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/device.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 colour_table make_colour_table(const SDL_PixelFormat* format, int background) {
     colour_table t{};

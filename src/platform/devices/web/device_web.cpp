@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/device.h"
-#include "platform/keys.h"
-#include "platform/sdl/sharp_scale.h"
+#include "platform/devices/console.h"
+#include "platform/devices/device.h"
+#include "platform/devices/keys.h"
+#include "platform/devices/sdl/sharp_scale.h"
 
 // --- page (device_web.js) ---
 extern "C" {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 
 // The output pixel values of the 16 colours, colour 0 in the background
 // colour, and the masks of the pixels' channels (any of them 0), by which

@@ -12,8 +12,8 @@
 
 #include <SDL.h>
 
-#include "platform/device.h"
-#include "platform/sdl/sharp_scale.h"
+#include "platform/devices/device.h"
+#include "platform/devices/sdl/sharp_scale.h"
 
 // --- key translation (sdl_keys.cpp) ---
 
