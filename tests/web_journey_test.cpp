@@ -280,6 +280,14 @@ std::string tone_lines(const std::vector<tone>& tones) {
 // program asked for plus the time the program itself took while it
 // sounded, which on a real clock can round up to one more millisecond.
 ::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected) {
+    // A tone is kept when it ends: the last beep may still sound when the
+    // picture is reached.
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (value_of(b, "String(curvana.tones.length >= " + std::to_string(expected.size()) + ")") !=
+               "true" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
     std::string played = value_of(b, "curvana.tones.map(t => t.join(' ') + '\\n').join('')");
     std::istringstream in(played);
     std::vector<tone> got;
