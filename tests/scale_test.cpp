@@ -104,6 +104,45 @@ Uint32 at(const scaled& s, int x, int y) {
     return s.pixels[static_cast<size_t>(y) * s.width + x];
 }
 
+// Channels of the picture further than `tolerance` from the reference blend
+// of the screen pixels; the worst difference goes to `worst`.
+size_t reference_differences(const scaled& s, const std::vector<unsigned char>& screen,
+                             double tolerance, double& worst) {
+    const scale_plan& p = s.plan;
+    std::vector<shares> rx = reference_axis(SCREEN_WIDTH, p.x.length);
+    std::vector<shares> ry = reference_axis(SCREEN_HEIGHT, p.y.length);
+    size_t off = 0;
+    worst = 0;
+    for (int y = 0; y < p.y.length; ++y) {
+        shares sy = ry[static_cast<size_t>(y)];
+        for (int x = 0; x < p.x.length; ++x) {
+            shares sx = rx[static_cast<size_t>(x)];
+            Uint32 v = at(s, p.x.offset + x, p.y.offset + y);
+            for (int ch = 0; ch < 3; ++ch) {
+                double sum = 0;
+                for (int b = 0; b < 2; ++b) {
+                    for (int a = 0; a < 2; ++a) {
+                        double w = (a == 0 ? sx.of_first : 1 - sx.of_first) *
+                                   (b == 0 ? sy.of_first : 1 - sy.of_first);
+                        if (w == 0) {
+                            continue;
+                        }
+                        int px = std::min(sx.first + a, SCREEN_WIDTH - 1);
+                        int py = std::min(sy.first + b, SCREEN_HEIGHT - 1);
+                        unsigned rgb =
+                            palette_rgb(screen[static_cast<size_t>(py) * SCREEN_WIDTH + px]);
+                        sum += w * channel(rgb, ch);
+                    }
+                }
+                double diff = std::fabs(channel(v & 0xffffff, ch) - sum);
+                worst = std::max(worst, diff);
+                off += diff > tolerance;
+            }
+        }
+    }
+    return off;
+}
+
 struct size_case {
     const char* what;
     int width;
@@ -169,40 +208,11 @@ TEST(Scale, EveryPixelIsTheReferenceBlendAndEveryBlockCentreItsOwnColour) {
         auto s = scale_all(screen, c.width, c.height, false);
         const scale_plan& p = s->plan;
         bool whole = p.x.length % SCREEN_WIDTH == 0 && p.y.length % SCREEN_HEIGHT == 0;
-        size_t off = 0;
-        unsigned worst = 0;
-        std::vector<shares> rx = reference_axis(SCREEN_WIDTH, p.x.length);
-        std::vector<shares> ry = reference_axis(SCREEN_HEIGHT, p.y.length);
-        for (int y = 0; y < p.y.length; ++y) {
-            shares sy = ry[static_cast<size_t>(y)];
-            for (int x = 0; x < p.x.length; ++x) {
-                shares sx = rx[static_cast<size_t>(x)];
-                Uint32 v = at(*s, p.x.offset + x, p.y.offset + y);
-                for (int ch = 0; ch < 3; ++ch) {
-                    double sum = 0;
-                    for (int b = 0; b < 2; ++b) {
-                        double wy = b == 0 ? sy.of_first : 1 - sy.of_first;
-                        for (int a = 0; a < 2; ++a) {
-                            double wx = a == 0 ? sx.of_first : 1 - sx.of_first;
-                            if (wx * wy == 0) {
-                                continue;
-                            }
-                            int px = std::min(sx.first + a, SCREEN_WIDTH - 1);
-                            int py = std::min(sy.first + b, SCREEN_HEIGHT - 1);
-                            unsigned rgb =
-                                palette_rgb(screen[static_cast<size_t>(py) * SCREEN_WIDTH + px]);
-                            sum += wx * wy * channel(rgb, ch);
-                        }
-                    }
-                    unsigned got = channel(v & 0xffffff, ch);
-                    auto diff = static_cast<unsigned>(std::lround(std::fabs(got - sum)));
-                    worst = std::max(worst, diff);
-                    // Shares are kept in 256ths: a channel may be off by two.
-                    off += whole ? diff != 0 : diff > 2;
-                }
-            }
-        }
-        EXPECT_EQ(off, 0u) << "worst channel difference " << worst;
+        // Shares are kept in 256ths: a channel may be off by two and a
+        // half, but for whole factors, where nothing blends.
+        double worst = 0;
+        EXPECT_EQ(reference_differences(*s, screen, whole ? 0 : 2.5, worst), 0u)
+            << "worst channel difference " << worst;
 
         // The centre of every block shows its pixel exactly.
         size_t centres_off = 0;
@@ -329,33 +339,9 @@ TEST(Scale, SmallerThanTheScreenEachPixelBlendsTheTwoAroundItsCentre) {
         EXPECT_LE(p.x.length, c.width);
         EXPECT_LE(p.y.length, c.height);
         EXPECT_TRUE(p.x.length == c.width || p.y.length == c.height);
-        size_t off = 0;
-        std::vector<shares> rx = reference_axis(SCREEN_WIDTH, p.x.length);
-        std::vector<shares> ry = reference_axis(SCREEN_HEIGHT, p.y.length);
-        for (int y = 0; y < p.y.length; ++y) {
-            shares sy = ry[static_cast<size_t>(y)];
-            for (int x = 0; x < p.x.length; ++x) {
-                shares sx = rx[static_cast<size_t>(x)];
-                Uint32 v = at(*s, p.x.offset + x, p.y.offset + y);
-                for (int ch = 0; ch < 3; ++ch) {
-                    double sum = 0;
-                    for (int b = 0; b < 2; ++b) {
-                        for (int a = 0; a < 2; ++a) {
-                            double w = (a == 0 ? sx.of_first : 1 - sx.of_first) *
-                                       (b == 0 ? sy.of_first : 1 - sy.of_first);
-                            int px = std::min(sx.first + a, SCREEN_WIDTH - 1);
-                            int py = std::min(sy.first + b, SCREEN_HEIGHT - 1);
-                            sum += w *
-                                   channel(palette_rgb(
-                                               screen[static_cast<size_t>(py) * SCREEN_WIDTH + px]),
-                                           ch);
-                        }
-                    }
-                    off += std::fabs(channel(v & 0xffffff, ch) - sum) > 2.5;
-                }
-            }
-        }
-        EXPECT_EQ(off, 0u);
+        double worst = 0;
+        EXPECT_EQ(reference_differences(*s, screen, 2.5, worst), 0u)
+            << "worst channel difference " << worst;
     }
 }
 
