@@ -41,6 +41,7 @@ x11-utils
 libx11-dev
 openbox
 gnuplot-x11
+xdg-user-dirs
 "
 
 if [ "$(id -u)" -eq 0 ]; then
