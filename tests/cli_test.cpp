@@ -56,15 +56,18 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         {{"--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
         {{"--help", "--version"}, usage_start},
         {{"--version", "--help"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
-        const std::string usage_start =
-            "Usage: curvana [--whole-factors] [--speak] [--help | --version]\n";
-};
-for (const answer_case& c : cases) {
-    cli_run r = run_program(c.args);
-    EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.err;
-    EXPECT_TRUE(starts_with(r.out, c.out_start)) << r.out;
-    EXPECT_EQ(r.err, "") << c.args[0];
-}
+        // --speak and --whole-factors beside them change nothing.
+        {{"--speak", "--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
+        {{"--help", "--speak"}, usage_start},
+        {{"--whole-factors", "--help"}, usage_start},
+        {{"--version", "--whole-factors"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
+    };
+    for (const answer_case& c : cases) {
+        cli_run r = run_program(c.args);
+        EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.err;
+        EXPECT_TRUE(starts_with(r.out, c.out_start)) << r.out;
+        EXPECT_EQ(r.err, "") << c.args[0];
+    }
 }
 
 TEST(CommandLine, VersionIsOneLine) {
