@@ -11,6 +11,7 @@ pkg-config
 clang
 clang-tidy
 libsdl2-dev
+libspeechd-dev
 libpng-dev
 libgtest-dev
 libgmock-dev

@@ -45,8 +45,9 @@ bool press_key(browser& b, const std::string& key, const std::string& code, int 
                const std::string& text, int modifiers = 0);
 // Lets the browser save downloads into dir.
 bool allow_downloads(browser& b, const std::string& dir);
-// Makes the page's window the given size in pixels (device pixels, ratio 1).
-bool set_viewport(browser& b, int width, int height);
+// Makes the page's window the given size in CSS pixels, with `ratio` device
+// pixels to each.
+bool set_viewport(browser& b, int width, int height, double ratio = 1);
 // A PNG of the page as the browser shows it, at the given size in pixels.
 std::string screenshot_png(browser& b, int width, int height);
 

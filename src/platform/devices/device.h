@@ -11,6 +11,10 @@ bool device_open(char* reason, int reason_size);
 // Closes the display. The graphics core keeps its pixels, so the last
 // picture stays readable (the replay tool dumps it after the program ends).
 void device_close();
+// Shows the screen only at whole scale factors instead of filling the
+// display (the default); may be called before device_open. Devices that
+// show no picture of their own ignore it.
+void device_whole_factors(bool whole);
 
 // --- provided by the graphics core, called by the device ---
 
