@@ -168,7 +168,7 @@ std::string read_line(const piece& c) {
     // typographic quotes stand for the plain ones
     for (const char* curly : {"\u2018", "\u2019"}) {
         for (size_t at = text.find(curly); at != std::string::npos; at = text.find(curly)) {
-            text.replace(at, std::strlen(curly), "'");
+            text.replace(at, std::strlen(curly), 1, '\'');
         }
     }
     std::istringstream words(text);

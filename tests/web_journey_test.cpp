@@ -124,7 +124,8 @@ std::vector<browser_key> keys_of(const std::string& script) {
 std::vector<int> canvas_colours(browser& b) {
     std::string palette;
     for (int c = 0; c < 16; ++c) {
-        palette += "[" + std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
+        palette += '[';
+        palette += std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
     }
     std::string expression =
         "(() => { const pal = new Map([" + palette +
