@@ -510,13 +510,15 @@ struct failing_page {
     const char* what;
     const char* before_page; // run before the page's scripts
     const char* status;      // the run's exit status, as the page keeps it
+    const char* why;         // the line before the Graphics error
 };
 
 TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
     const failing_page cases[] = {
         {"no canvas", "HTMLCanvasElement.prototype.getContext = function () { return null; };",
-         "255"},
-        {"no WebAssembly", "delete window.WebAssembly;", "null"},
+         "255", "the page has no canvas to draw in"},
+        {"no WebAssembly", "delete window.WebAssembly;", "null",
+         "This browser cannot run WebAssembly."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -527,8 +529,8 @@ TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
             << value_of(chrome, "curvana.state + ': ' + curvana.output.join('\\n')");
         EXPECT_EQ(value_of(chrome, "curvana.status"), c.status);
         std::string shown = value_of(chrome, "document.getElementById('failure').textContent");
-        EXPECT_EQ(shown.rfind("Graphics error: Graphics not initialized (use 'initgraph')", 0), 0u)
-            << shown;
+        EXPECT_EQ(shown, std::string(c.why) +
+                             "\nGraphics error: Graphics not initialized (use 'initgraph')");
         EXPECT_EQ(value_of(chrome, visible("screen")), "false");
         EXPECT_EQ(value_of(chrome, visible("failure")), "true");
     }
