@@ -11,11 +11,11 @@
 #
 #     sh bench/window.sh [BUILD_DIR] [SECONDS] [RUNS]
 #
-# BUILD_DIR defaults to build (`make bench` builds it). Needs Xvfb, xdotool
+# BUILD_DIR defaults to build-bench (`make bench` builds it). Needs Xvfb, xdotool
 # and gnuplot-x11.
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
+build=$(cd "${1:-build-bench}" && pwd)
 seconds=${2:-10}
 runs=${3:-9}
 program=$build/curvana
