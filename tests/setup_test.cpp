@@ -46,7 +46,7 @@ void write_script(const std::string& path, const std::string& body) {
 // A machine as the script sees it: which packages are installed, the user,
 // whether sudo is there and whether apt-get succeeds.
 struct machine {
-    std::string installed = "*"; // the installed packages, space-separated; "*": all
+    const char* installed = "*"; // the installed packages, space-separated; "*": all
     int uid = 1000;
     bool sudo = false;
     bool apt_fails = false;
@@ -73,11 +73,12 @@ std::string prepare(const machine& m) {
     const std::string log = dir + "/tools.log";
     write_whole_file(log, "");
     // dpkg-query -W -f=... PACKAGE: "install ok installed" for an installed one.
-    const std::string installed_pattern = m.installed == "*" ? "*" : "*\" $p \"*";
+    const std::string installed = m.installed;
+    const std::string installed_pattern = installed == "*" ? "*" : "*\" $p \"*";
     write_script(bin + "/dpkg-query",
                  "for p; do :; done\n"
                  "case \" " +
-                     m.installed + " \" in\n" + installed_pattern +
+                     installed + " \" in\n" + installed_pattern +
                      ") printf 'install ok installed' ;;\n"
                      "*) echo \"no packages found matching $p\" >&2; exit 1 ;;\n"
                      "esac\n");
@@ -253,7 +254,7 @@ TEST(Setup, MissingPackagesAreInstalledOrNamedWithTheLineToRun) {
         std::vector<std::string> tools;
         std::string err_holds;
     };
-    const std::string all_but_fonts =
+    const char* all_but_fonts =
         "make cmake g++ pkg-config libsdl2-dev libpng-dev console-setup-linux hershey-fonts-data";
     const install_case cases[] = {
         {"root", {.installed = all_but_fonts, .uid = 0}, 0, {update, install}, "xfonts-base"},
