@@ -67,7 +67,7 @@ web: setup-web
 	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) --target curvana_fontdata -j $(JOBS)
 	$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	      -DCURVANA_FONTDATA=$(abspath $(BUILD))/src/platform/fontgen/fontdata.cpp \
+	      -DCURVANA_FONTDATA=$(abspath $(BUILD))/tools/fontgen/fontdata.cpp \
 	      -DCURVANA_WEB_DIR=$(abspath $(WEB))
 	$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 

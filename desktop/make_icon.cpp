@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/screen_png.h"
+#include "platform/devices/device.h"
+#include "platform/host/screen_png.h"
 
 namespace {
 

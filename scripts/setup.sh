@@ -89,6 +89,7 @@ desktop-file-utils
 mandoc
 groff
 chromium
+xdg-user-dirs
 "
 
 jobs="run test web deb bench pictures"

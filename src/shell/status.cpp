@@ -2,8 +2,8 @@
 // screen) and the about banner under it.
 #include "shell/status.h"
 
-#include "platform/geometry.h"
-#include "platform/graphics.h"
+#include "platform/screen/geometry.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/device.h"
-#include "platform/keys.h"
+#include "platform/devices/device.h"
+#include "platform/devices/keys.h"
 
 namespace {
 
