@@ -31,6 +31,7 @@ cmake
 g++
 pkg-config
 libsdl2-dev
+libspeechd-dev
 libpng-dev
 console-setup-linux
 xfonts-base

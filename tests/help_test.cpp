@@ -218,13 +218,38 @@ TEST(HelpFiles, EachFitsOnItsScreen) {
         open_screen();
         settextstyle(2, 0, sizes[i]);
         setcolor(8);
-        wordwrap(text.c_str(), 102, 602, 12 - 240);
+        wordwrap_spaced(text.c_str(), 102, 602, 12 - 240, help_body_pitch());
         setcolor(14);
-        wordwrap(text.c_str(), 100, 600, 10 - 240);
+        wordwrap_spaced(text.c_str(), 100, 600, 10 - 240, help_body_pitch());
         picture p = shown_screen();
         EXPECT_EQ(count_colour(p, 0, 240, 639, 479, 0), 640 * 240);
         EXPECT_EQ(count_colour(p, 615, 0, 639, 479, 0), 25 * 480) << "right edge";
         EXPECT_LT(count_colour(p, 0, 0, 639, 239, 0), 640 * 240) << "some text shows";
+    }
+}
+
+TEST(HelpFiles, NoShadowTouchesTheNextLine) {
+    // Descenders over capitals, drawn as a topic screen draws its body at
+    // each size: the lowest shadow row of the first line stays a row above
+    // the first ink of the second.
+    const char* text = "gjpqy, gjpqy;\nHETF bdhk";
+    for (int size : {4, 5, 6}) {
+        open_screen();
+        settextstyle(2, 0, size);
+        const int pitch = help_body_pitch(), h = textheight("X");
+        setcolor(8);
+        wordwrap_spaced(text, 102, 602, 12, pitch);
+        setcolor(14);
+        wordwrap_spaced(text, 100, 600, 10, pitch);
+        picture p = shown_screen();
+        int shadow_bottom = -1, next_top = 480;
+        for (int y = 12; y < 12 + h; ++y) {
+            shadow_bottom = count_colour(p, 0, y, 639, y, 8) > 0 ? y : shadow_bottom;
+        }
+        for (int y = 479; y >= 10 + pitch; --y) {
+            next_top = count_colour(p, 0, y, 639, y, 14) > 0 ? y : next_top;
+        }
+        EXPECT_LT(shadow_bottom, next_top - 1) << "size " << size;
     }
 }
 

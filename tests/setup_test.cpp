@@ -254,8 +254,14 @@ TEST(Setup, MissingPackagesAreInstalledOrNamedWithTheLineToRun) {
         std::vector<std::string> tools;
         std::string err_holds;
     };
-    const char* all_but_fonts =
-        "make cmake g++ pkg-config libsdl2-dev libpng-dev console-setup-linux hershey-fonts-data";
+    // Every package of the running set but one.
+    std::string others;
+    for (const std::string& p : packages_of({"run"})) {
+        if (p != "xfonts-base") {
+            others += p + " ";
+        }
+    }
+    const char* all_but_fonts = others.c_str();
     const install_case cases[] = {
         {"root", {.installed = all_but_fonts, .uid = 0}, 0, {update, install}, "xfonts-base"},
         {"sudo",
@@ -288,4 +294,29 @@ TEST(Setup, AnUnknownJobOrOptionIsRefused) {
         EXPECT_NE(r.err.find(arg), std::string::npos) << r.err;
         EXPECT_EQ(r.tools, std::vector<std::string>{}) << arg;
     }
+}
+
+// The README's recipe for people who install the packages themselves names
+// exactly the running set.
+TEST(Setup, TheReadmesRecipeInstallsTheRunningSet) {
+    const std::string readme = read_whole_file(source + "/README.md");
+    const std::string start = "sudo apt-get install ";
+    size_t at = readme.find(start + "make ");
+    ASSERT_NE(at, std::string::npos);
+    std::string recipe;
+    for (size_t i = at + start.size(); i < readme.size(); ++i) {
+        if (readme[i] == '\\' && i + 1 < readme.size() && readme[i + 1] == '\n') {
+            ++i; // a continued line
+        } else if (readme[i] == '\n') {
+            break;
+        } else {
+            recipe += readme[i];
+        }
+    }
+    std::istringstream words(recipe);
+    std::set<std::string> named;
+    for (std::string w; words >> w;) {
+        named.insert(w);
+    }
+    EXPECT_EQ(named, as_set(packages_of({"run"})));
 }

@@ -1,6 +1,7 @@
 // The help menu, the topic screens and the reading of the help files.
 #include "help/help.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -111,6 +112,12 @@ void help_branch(int opt) {
     }
 }
 
+// The 9-pixel lines of the small font at size 4 would put the shadow of a
+// descender, 2 pixels down, on the capitals of the next line.
+int help_body_pitch() {
+    return std::max(textheight("X"), 11);
+}
+
 void help_topic_display(const char* title, const char* filename, int txtsize) {
     cleardevice();
     setbkcolor(BROWN);
@@ -124,12 +131,13 @@ void help_topic_display(const char* title, const char* filename, int txtsize) {
     line(rule, 0, rule, getmaxy());
 
     settextstyle(2, 0, txtsize);
+    const int pitch = help_body_pitch();
     char* text = load_file(filename);
     if (text != nullptr) {
         setcolor(DARK_GREY);
-        wordwrap(text, 102, 602, 12);
+        wordwrap_spaced(text, 102, 602, 12, pitch);
         setcolor(YELLOW);
-        wordwrap(text, 100, 600, 10);
+        wordwrap_spaced(text, 100, 600, 10, pitch);
     }
     read_key();
     std::free(text);

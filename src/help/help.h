@@ -17,6 +17,10 @@ void help_branch(int opt);
 // Shows one topic full screen, its title up the left edge and the help file
 // word-wrapped at the given size of the small font, and waits for a key.
 void help_topic_display(const char* title, const char* filename, int txtsize);
+// How far apart a topic's lines are set in the font in force: its height,
+// but at least 11 pixels, so that the drop shadow of one line keeps a row
+// clear of the next.
+int help_body_pitch();
 // Reads a help file whole, as text: carriage returns dropped, a Ctrl-Z ends
 // the text. The file is found and read by read_data_file
 // (platform/host/datafile.h): the current folder, beside the program, the

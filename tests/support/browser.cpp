@@ -404,10 +404,10 @@ bool allow_downloads(browser& b, const std::string& dir) {
                           false));
 }
 
-bool set_viewport(browser& b, int width, int height) {
+bool set_viewport(browser& b, int width, int height, double ratio) {
     std::string size = "{\"width\":" + std::to_string(width) +
                        ",\"height\":" + std::to_string(height) +
-                       ",\"deviceScaleFactor\":1,\"mobile\":false}";
+                       ",\"deviceScaleFactor\":" + std::to_string(ratio) + ",\"mobile\":false}";
     return succeeded(call(b, "Emulation.setDeviceMetricsOverride", size));
 }
 
@@ -441,6 +441,14 @@ std::vector<browser_key> keys_of(const std::string& script) {
     return keys;
 }
 
+// The largest 4 : 3 size that fits the canvas's pixels, centred (as the
+// window does).
+const std::string picture_place_js =
+    "const cv = document.getElementById('screen'); const W = cv.width, H = cv.height;"
+    "const pw = W * 3 <= H * 4 ? W : Math.floor(H * 4 / 3);"
+    "const ph = W * 3 <= H * 4 ? Math.floor(W * 3 / 4) : H;"
+    "const left = Math.floor((W - pw) / 2), top = Math.floor((H - ph) / 2);";
+
 std::vector<int> canvas_colours(browser& b) {
     std::string palette;
     for (int c = 0; c < 16; ++c) {
@@ -448,12 +456,15 @@ std::vector<int> canvas_colours(browser& b) {
         palette += std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
     }
     std::string expression =
-        "(() => { const pal = new Map([" + palette +
-        "]); const d = document.getElementById('screen').getContext('2d')"
-        ".getImageData(0, 0, 640, 480).data; const out = new Uint8Array(640 * 480);"
-        "for (let i = 0; i < out.length; i++) {"
-        "  const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
-        "  out[i] = c === undefined ? 63 : 65 + c; }"
+        "(() => { const pal = new Map([" + palette + "]);" + picture_place_js +
+        "const d = cv.getContext('2d').getImageData(0, 0, W, H).data;"
+        "const out = new Uint8Array(640 * 480);"
+        "for (let y = 0; y < 480; y++) {"
+        "  const cy = top + Math.floor((2 * y + 1) * ph / 960);"
+        "  for (let x = 0; x < 640; x++) {"
+        "    const i = cy * W + left + Math.floor((2 * x + 1) * pw / 1280);"
+        "    const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
+        "    out[y * 640 + x] = c === undefined ? 63 : 65 + c; } }"
         "return new TextDecoder().decode(out); })()";
     bool ok = false;
     std::string s = evaluate(b, expression, ok);

@@ -66,14 +66,19 @@ std::string value_of(browser& b, const std::string& expression);
 // Waits up to a minute for the page's run to reach a state ("running",
 // "ended", "failed").
 bool wait_for_state(browser& b, const std::string& state);
-// The canvas's pixels, unscaled, as colour numbers (-1 for a colour not in
-// the palette).
+// A script that finds where the picture lies in the page's canvas: the
+// canvas `cv`, its size in device pixels `W` x `H`, and the picture's place
+// `left`, `top` and size `pw` x `ph` in it (the largest 4 : 3 size, centred).
+extern const std::string picture_place_js;
+// The canvas's pixels at the centre of every screen pixel's block, as colour
+// numbers (-1 for a colour not in the palette).
 std::vector<int> canvas_colours(browser& b);
 
 // Lets the browser save downloads into dir.
 bool allow_downloads(browser& b, const std::string& dir);
-// Makes the page's window the given size in pixels (device pixels, ratio 1).
-bool set_viewport(browser& b, int width, int height);
+// Makes the page's window the given size in CSS pixels, with `ratio` device
+// pixels to each.
+bool set_viewport(browser& b, int width, int height, double ratio = 1);
 // A PNG of the page as the browser shows it now; "" when none came.
 std::string page_png(browser& b);
 

@@ -25,3 +25,7 @@ void gettime(struct time* timep);
 void delay(unsigned milliseconds);
 void sound(unsigned frequency);
 void nosound();
+
+// Hands a message the program shows to whatever reads the screen aloud
+// (a screen reader's live region, a speech service); ignored where there is none.
+void announce(const char* text);

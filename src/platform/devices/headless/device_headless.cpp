@@ -22,6 +22,7 @@
 #include "platform/devices/device.h"
 #include "platform/devices/headless/headless.h"
 #include "platform/devices/keys.h"
+#include "platform/devices/speech.h"
 
 namespace {
 
@@ -224,6 +225,8 @@ bool device_image_alloc_fails() {
     return dev.fail_alloc;
 }
 
+void device_whole_factors(bool) {}
+
 bool headless_load_script(const char* script, char* err, int err_size) {
     script_reader r{{}, 0, err, err_size};
     if (!read_script(r, script ? script : "")) {
@@ -359,3 +362,7 @@ void nosound() {
         dev.tone_on = false;
     }
 }
+
+// No one reads the headless screen aloud.
+void announce(const char*) {}
+void speech_on() {}
