@@ -284,7 +284,7 @@ TEST_F(Legibility, SmallPowersBesideTheirX) {
 std::string dashes_as_minus(std::string s) {
     for (const char* dash : {"\u2014", "\u2013"}) {
         for (size_t at = s.find(dash); at != std::string::npos; at = s.find(dash)) {
-            s.replace(at, std::strlen(dash), "-");
+            s.replace(at, std::strlen(dash), 1, '-');
         }
     }
     return s;
