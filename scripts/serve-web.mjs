@@ -16,6 +16,7 @@ const types = {
   '.data': 'application/octet-stream',
   '.png': 'image/png',
   '.css': 'text/css; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // The file a request names, or null when it names none inside the folder.

@@ -533,4 +533,270 @@ TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
     }
 }
 
+// The rectangle of the first element a selector finds, in CSS pixels:
+// left, top, right, bottom; empty when it is not shown.
+struct rect {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool shown = false;
+};
+
+rect rect_of(browser& b, const std::string& selector) {
+    std::string v =
+        value_of(b, "(() => { const e = document.querySelector(" + std::string("'") + selector +
+                        "'); if (!e || !e.getClientRects().length) return '';"
+                        " const r = e.getBoundingClientRect();"
+                        " return [r.left, r.top, r.right, r.bottom].join(' '); })()");
+    rect r;
+    std::istringstream in(v);
+    r.shown = static_cast<bool>(in >> r.left >> r.top >> r.right >> r.bottom);
+    return r;
+}
+
+bool overlap(const rect& a, const rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Every touch key is shown, at least 44 CSS pixels each way, inside the
+// window and clear of the picture's frame: beside it in landscape, under it
+// in portrait.
+void expect_touch_keys_laid_out(browser& b, bool portrait) {
+    rect frame = rect_of(b, "#frame"), keys = rect_of(b, "#keys");
+    ASSERT_TRUE(frame.shown && keys.shown);
+    if (portrait) {
+        EXPECT_GE(keys.top, frame.bottom - 0.5);
+    } else {
+        EXPECT_GE(keys.left, frame.right - 0.5);
+    }
+    const double width = std::stod(value_of(b, "innerWidth"));
+    const double height = std::stod(value_of(b, "innerHeight"));
+    const std::string count = value_of(b, "document.querySelectorAll('#keys button').length");
+    for (int i = 0; i < std::stoi(count); ++i) {
+        rect k = rect_of(b, "#keys button:nth-of-type(" + std::to_string(i + 1) + ")");
+        SCOPED_TRACE("touch key " + std::to_string(i + 1));
+        ASSERT_TRUE(k.shown);
+        EXPECT_GE(k.right - k.left, 44.0);
+        EXPECT_GE(k.bottom - k.top, 44.0);
+        EXPECT_FALSE(overlap(k, frame));
+        EXPECT_GE(k.left, 0.0);
+        EXPECT_GE(k.top, 0.0);
+        EXPECT_LE(k.right, width);
+        EXPECT_LE(k.bottom, height);
+    }
+}
+
+// Taps the touch key of each key of a replay script, each once the program
+// has read the ones before.
+void tap_all(browser& b, const std::string& script) {
+    for (const browser_key& k : keys_of(script)) {
+        rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]");
+        ASSERT_TRUE(r.shown) << "no touch key " << k.key;
+        EXPECT_TRUE(tap(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2)) << k.key;
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
+                   "0" &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+}
+
+TEST_F(WebPage, TouchKeysShowOnATouchScreenAndTapTheWholeJourneyAsTheReplayTool) {
+    replayed_journey replay = replay_journey();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(set_viewport(chrome, 412, 860));
+    ASSERT_FALSE(devtools(chrome, "Emulation.setTouchEmulationEnabled",
+                          R"({"enabled":true,"maxTouchPoints":5})")
+                     .empty());
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    // A coarse pointer shows them before any touch.
+    EXPECT_TRUE(comes_to(chrome, visible("keys"), "true"));
+    expect_touch_keys_laid_out(chrome, true);
+
+    for (size_t i = 0; i < journey.size(); ++i) {
+        tap_all(chrome, journey[i].script);
+        ASSERT_TRUE(shows(replay.at_stop[i], replay.blinks[i], i)) << "at " << journey[i].what;
+    }
+    tap_all(chrome, "<Esc>");
+    ASSERT_TRUE(wait_for_state(chrome, "ended"));
+    EXPECT_TRUE(same_tones(chrome, replay.ending.tones));
+    // The picture of the README: the page on a landscape tablet.
+    if (const char* path = std::getenv("CURVANA_WEB_TOUCH_PICTURE")) {
+        tap_all(chrome, "<Enter>");
+        ASSERT_TRUE(wait_for_state(chrome, "running"));
+        tap_all(chrome, "<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
+        stop graphed{.what = "graphed", .col = 0, .row = 1};
+        replay_run r =
+            run_replay("<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
+        ASSERT_TRUE(shows(r.screen, blinking(graphed), 99));
+        write_whole_file(path, screenshot_png(chrome, 1024, 600));
+    }
+}
+
+TEST_F(WebPage, WithAMouseTheTouchKeysStayHiddenUntilTheKeysButtonShowsThem) {
+    ASSERT_TRUE(set_viewport(chrome, 1024, 600));
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    EXPECT_EQ(value_of(chrome, visible("keys")), "false");
+    rect button = rect_of(chrome, "#show-keys");
+    ASSERT_TRUE(button.shown);
+    ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    EXPECT_TRUE(comes_to(chrome, visible("keys"), "true"));
+    EXPECT_EQ(value_of(chrome, "document.getElementById('show-keys').getAttribute('aria-pressed')"),
+              "true");
+    {
+        SCOPED_TRACE("landscape");
+        expect_touch_keys_laid_out(chrome, false);
+    }
+    ASSERT_TRUE(set_viewport(chrome, 600, 1000));
+    EXPECT_TRUE(comes_to(chrome, "innerWidth < innerHeight", "true"));
+    {
+        SCOPED_TRACE("portrait");
+        expect_touch_keys_laid_out(chrome, true);
+    }
+    // A mouse click on a touch key gives the program the key: Enter opens
+    // the slot chooser, as the keyboard's does.
+    replay_run replay = run_replay("<Down><Enter>");
+    rect down = rect_of(chrome, "#keys button[data-key=\"ArrowDown\"]");
+    rect enter = rect_of(chrome, "#keys button[data-key=\"Enter\"]");
+    ASSERT_TRUE(click(chrome, (down.left + down.right) / 2, (down.top + down.bottom) / 2));
+    ASSERT_TRUE(comes_to(chrome, "curvana.page.keys.length", "0"));
+    ASSERT_TRUE(click(chrome, (enter.left + enter.right) / 2, (enter.top + enter.bottom) / 2));
+    ASSERT_TRUE(comes_to(chrome, "curvana.page.keys.length", "0"));
+    stop graph_all{.what = "graph all", .col = 0, .row = 1};
+    EXPECT_TRUE(shows(replay.screen, blinking(graph_all), 0));
+    EXPECT_TRUE(same_tones(chrome, replay.tones));
+
+    button = rect_of(chrome, "#show-keys");
+    ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    EXPECT_TRUE(comes_to(chrome, visible("keys"), "false"));
+}
+
+// The accessibility tree's nodes of a role under the element a selector
+// finds, as DevTools gives them.
+std::string ax_nodes(browser& b, const std::string& selector, const std::string& role) {
+    std::string found = devtools(b, "Runtime.evaluate",
+                                 "{\"expression\":\"document.querySelector('" + selector + "')\"}");
+    std::string object = json_string_value(found, "objectId");
+    return devtools(b, "Accessibility.queryAXTree",
+                    "{\"objectId\":\"" + object + "\",\"role\":\"" + role + "\"}");
+}
+
+// The computed names of the nodes in a DevTools answer, in order.
+std::vector<std::string> ax_names(const std::string& nodes) {
+    std::vector<std::string> names;
+    const std::string key = "\"name\":{\"type\":\"computedString\",";
+    for (size_t at = nodes.find(key); at != std::string::npos; at = nodes.find(key, at + 1)) {
+        names.push_back(json_string_value(nodes.substr(at), "value"));
+    }
+    return names;
+}
+
+// The text the live region holds, as the accessibility tree has it.
+std::string live_region_text(browser& b) {
+    std::string text;
+    for (const std::string& name : ax_names(ax_nodes(b, "#said", "StaticText"))) {
+        text += name;
+    }
+    return text;
+}
+
+// Waits until the live region holds a text; returns what it held last.
+std::string live_region_comes_to(browser& b, const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::string held = live_region_text(b);
+    while (held != text && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        held = live_region_text(b);
+    }
+    return held;
+}
+
+TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) {
+    const std::string new_graph =
+        "Press here to Enter and Graph a New equation or Edit an existing one.";
+    const std::string zoom = "Press here to Zoom in/out. Makes the grid smaller or larger.";
+    const std::string roots = "Press here to see the Root(s) of an equation.";
+    const std::string values = "Press here to view the Values, plotting points of an equation.";
+    // The status line at each stop of the journey; "" where the help
+    // covers it.
+    const std::vector<std::string> status = {
+        new_graph,
+        "Type the equation as you would write it, without any special characters.",
+        new_graph,
+        new_graph,
+        "Press here to Graph All the entered equations.",
+        "Use Up/Down Arrow Keys to zoom In/Out. ESC to cancel, ENTER to apply change.",
+        zoom,
+        "This equation has two roots.",
+        roots,
+        "Use Up/Down Arrow Keys to scroll through all the values.",
+        values,
+        "",
+        "",
+        "",
+        values,
+        values,
+    };
+    ASSERT_EQ(status.size(), journey.size());
+    // Every text the live region is given, in order.
+    ASSERT_TRUE(add_script_before_page(
+        chrome,
+        "addEventListener('DOMContentLoaded', () => { window.said = [];"
+        " new MutationObserver(rs => rs.forEach(r => r.addedNodes.forEach(n => said.push(n.data))))"
+        ".observe(document.getElementById('said'), {childList: true, characterData: true,"
+        " subtree: true}); });"));
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+
+    std::string polite = ax_nodes(chrome, "body", "status");
+    EXPECT_NE(polite.find(R"("name":"live","value":{"type":"token","value":"polite"})"),
+              std::string::npos)
+        << polite;
+    std::string image = ax_nodes(chrome, "#frame", "image");
+    EXPECT_EQ(ax_names(image), std::vector<std::string>{"Curvana, an equation plotter"}) << image;
+    EXPECT_NE(image.find("\"description\":{\"type\":\"computedString\",\"value\":\"Curvana plots"),
+              std::string::npos)
+        << image;
+    std::vector<std::string> buttons = ax_names(ax_nodes(chrome, "#help", "button"));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Save picture", "Full screen", "Keys"}));
+    EXPECT_EQ(ax_names(ax_nodes(chrome, "#keys", "button")).size(), 0u) << "hidden keys are silent";
+
+    for (size_t i = 0; i < journey.size(); ++i) {
+        SCOPED_TRACE(journey[i].what);
+        value_of(chrome, "said.length = 0");
+        press_all(chrome, journey[i].script);
+        if (!status[i].empty()) {
+            EXPECT_EQ(live_region_comes_to(chrome, status[i]), status[i]);
+        }
+        const std::string what = journey[i].what;
+        if (what == "the menu after plotting it") {
+            EXPECT_TRUE(
+                comes_to(chrome, "said.join('|')", "Graphing...|Plotting points...|" + new_graph));
+        }
+        if (what == "the roots of the first equation") {
+            EXPECT_EQ(ax_names(ax_nodes(chrome, "#dialog-said", "StaticText")),
+                      std::vector<std::string>{"x = 2 or x = -2"});
+        }
+        if (what == "the menu after the roots") {
+            EXPECT_EQ(value_of(chrome, "document.getElementById('dialog-said').textContent"), "");
+        }
+        if (what == "the values of the first equation, scrolled") {
+            // Scrolled down three rows and up one: x from 4 down, y = x2 - 4.
+            std::vector<std::string> cells;
+            for (int x = 4; x > 4 - 12; --x) {
+                cells.push_back(std::to_string(x));
+                cells.push_back(std::to_string(x * x - 4));
+            }
+            EXPECT_EQ(ax_names(ax_nodes(chrome, "#values-said", "cell")), cells);
+            EXPECT_EQ(value_of(chrome, visible("values-said")), "true");
+            rect seen = rect_of(chrome, ".unseen:has(#values-said)");
+            EXPECT_EQ(seen.right - seen.left, 1.0) << "the table is read, never seen";
+        }
+        if (what == "the menu after the values") {
+            EXPECT_EQ(ax_names(ax_nodes(chrome, "#values-said", "cell")).size(), 0u);
+        }
+    }
+}
+
 } // namespace

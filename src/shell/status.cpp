@@ -2,6 +2,7 @@
 // screen) and the about banner under it.
 #include "shell/status.h"
 
+#include "platform/console.h"
 #include "platform/geometry.h"
 #include "platform/graphics.h"
 
@@ -69,6 +70,7 @@ void quick_help(const char* string) {
 
     setcolor(color);
     settextstyle(saved.font, saved.direction, saved.charsize);
+    announce(string);
 }
 
 void about() {

@@ -348,6 +348,29 @@ bool set_viewport(browser& b, int width, int height) {
     return succeeded(call(b, "Emulation.setDeviceMetricsOverride", size));
 }
 
+std::string devtools(browser& b, const std::string& method, const std::string& params) {
+    return call(b, method, params);
+}
+
+std::string json_string_value(const std::string& msg, const std::string& key) {
+    return json_string_after(msg, key);
+}
+
+bool tap(browser& b, double x, double y) {
+    std::string point = "[{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}]";
+    return succeeded(call(b, "Input.dispatchTouchEvent",
+                          "{\"type\":\"touchStart\",\"touchPoints\":" + point + "}")) &&
+           succeeded(
+               call(b, "Input.dispatchTouchEvent", "{\"type\":\"touchEnd\",\"touchPoints\":[]}"));
+}
+
+bool click(browser& b, double x, double y) {
+    std::string at = ",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                     ",\"button\":\"left\",\"clickCount\":1}";
+    return succeeded(call(b, "Input.dispatchMouseEvent", "{\"type\":\"mousePressed\"" + at)) &&
+           succeeded(call(b, "Input.dispatchMouseEvent", "{\"type\":\"mouseReleased\"" + at));
+}
+
 std::string screenshot_png(browser& b, int width, int height) {
     if (!set_viewport(b, width, height)) {
         return "";

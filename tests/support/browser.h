@@ -47,6 +47,16 @@ bool press_key(browser& b, const std::string& key, const std::string& code, int 
 bool allow_downloads(browser& b, const std::string& dir);
 // Makes the page's window the given size in pixels (device pixels, ratio 1).
 bool set_viewport(browser& b, int width, int height);
+// Sends any DevTools command to the page and returns the whole answer (""
+// when none came, an "error" member when it failed).
+std::string devtools(browser& b, const std::string& method, const std::string& params);
+// The string value of the first "key": "..." in a DevTools message; "" when none.
+std::string json_string_value(const std::string& msg, const std::string& key);
+// Touches the page at a point (CSS pixels) and lifts the finger; the page
+// must have touch emulation on.
+bool tap(browser& b, double x, double y);
+// Clicks the left mouse button at a point (CSS pixels).
+bool click(browser& b, double x, double y);
 // A PNG of the page as the browser shows it, at the given size in pixels.
 std::string screenshot_png(browser& b, int width, int height);
 

@@ -458,3 +458,10 @@ void device_sdl_present(bool whole_screen) {
     }
     window_present();
 }
+
+// The window has no screen reader's seam of its own yet.
+void announce(const char*) {}
+
+void describe_dialog(const char*) {}
+
+void describe_values(const char*) {}

@@ -46,6 +46,11 @@ void web_sleep(double ms);
 // `ms` milliseconds.
 void web_tone_start(int hz);
 void web_tone_end(double ms);
+// The page's text for screen readers: a message shown, the text of a dialog
+// ("" when it closes) and the rows of the values table ("" when it closes).
+void web_announce(const char* text);
+void web_describe_dialog(const char* text);
+void web_describe_values(const char* rows);
 }
 
 namespace {
@@ -289,4 +294,22 @@ void nosound() {
     double outside = web_now_ms() - web.tone_start - web.delay_passed;
     web_tone_end(web.delay_asked + (outside > 0 ? outside : 0));
     web.tone_on = false;
+}
+
+void announce(const char* text) {
+    if (web.open) {
+        web_announce(text);
+    }
+}
+
+void describe_dialog(const char* text) {
+    if (web.open) {
+        web_describe_dialog(text);
+    }
+}
+
+void describe_values(const char* rows) {
+    if (web.open) {
+        web_describe_values(rows);
+    }
 }
