@@ -120,15 +120,15 @@ std::vector<browser_key> keys_of(const std::string& script) {
 }
 
 // The canvas's pixels, unscaled, as colour numbers (-1 for a colour not in
-// the palette).
-std::vector<int> canvas_colours(browser& b) {
+// the palette), of the page in the window `in` names (an iframe's, say).
+std::vector<int> canvas_colours(browser& b, const std::string& in = "window") {
     std::string palette;
     for (int c = 0; c < 16; ++c) {
         palette += "[" + std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
     }
     std::string expression =
-        "(() => { const pal = new Map([" + palette +
-        "]); const d = document.getElementById('screen').getContext('2d')"
+        "(() => { const pal = new Map([" + palette + "]); const d = " + in +
+        ".document.getElementById('screen').getContext('2d')"
         ".getImageData(0, 0, 640, 480).data; const out = new Uint8Array(640 * 480);"
         "for (let i = 0; i < out.length; i++) {"
         "  const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
@@ -164,12 +164,12 @@ bool wait_for_state(browser& b, const std::string& state) {
 // Waits until the canvas shows the picture, two reads in a row; returns the
 // differences left at the end.
 size_t settle_on(browser& b, const picture& expected, const std::vector<blink_pixel>& blink,
-                 std::vector<int>& shown) {
+                 std::vector<int>& shown, const std::string& in = "window") {
     auto deadline = std::chrono::steady_clock::now() + 60s;
     size_t diff = screen_size;
     int agreeing = 0;
     while (agreeing < 2 && std::chrono::steady_clock::now() < deadline) {
-        shown = canvas_colours(b);
+        shown = canvas_colours(b, in);
         diff = differences(shown, expected, blink);
         agreeing = diff == 0 ? agreeing + 1 : 0;
         if (diff != 0) {
@@ -191,8 +191,10 @@ std::string tone_lines(const std::vector<tone>& tones) {
 // order, each as long within a millisecond. A tone lasts the delays the
 // program asked for plus the time the program itself took while it
 // sounded, which on a real clock can round up to one more millisecond.
-::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected) {
-    std::string played = value_of(b, "curvana.tones.map(t => t.join(' ') + '\\n').join('')");
+::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected,
+                                      const std::string& window = "window") {
+    std::string played =
+        value_of(b, window + ".curvana.tones.map(t => t.join(' ') + '\\n').join('')");
     std::istringstream in(played);
     std::vector<tone> got;
     for (tone t{}; in >> t.hz >> t.ms;) {
@@ -797,6 +799,145 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
             EXPECT_EQ(ax_names(ax_nodes(chrome, "#values-said", "cell")).size(), 0u);
         }
     }
+}
+
+// A copy of the built page in the test's folder, to be changed and served.
+std::string copy_of_page(const std::string& dir) {
+    std::string site = dir + "/site";
+    fs::copy(web_dir, site, fs::copy_options::recursive);
+    return site;
+}
+
+// Replaces the first `from` in a file with `to`; false when it is not there.
+bool replace_in_file(const std::string& path, const std::string& from, const std::string& to) {
+    std::string text = read_whole_file(path);
+    size_t at = text.find(from);
+    if (at == std::string::npos) {
+        return false;
+    }
+    write_whole_file(path, text.replace(at, from.size(), to));
+    return true;
+}
+
+// The names of the page's caches, in order, joined by "|".
+const std::string cache_names = "caches.keys().then(k => k.sort().join('|'))";
+
+TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNextVisit) {
+    stop_web_server(server);
+    std::string site = copy_of_page(dir);
+    server = start_web_server(site, dir);
+    ASSERT_FALSE(server.url.empty());
+    const std::string first_steps = journey[1].script + journey[2].script;
+    replay_run replay = run_replay(first_steps);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(
+        comes_to(chrome, "navigator.serviceWorker.ready.then(r => r.active.state)", "activated"));
+    std::string version = read_whole_file(site + "/sw.js");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(version, m, std::regex("VERSION = '([^']+)'")));
+    const std::string cache = "curvana " + server.url + " " + m[1].str();
+    EXPECT_TRUE(comes_to(chrome, cache_names, cache));
+
+    // The manifest: names, standalone on black, the program's icons.
+    const std::string manifest =
+        "fetch(document.querySelector('link[rel=manifest]').href).then(r => r.json())"
+        ".then(m => [m.name, m.short_name, m.display, m.theme_color, m.background_color,"
+        " m.start_url, m.icons.map(i => i.src + ' ' + i.sizes).join(', ')].join('|'))";
+    EXPECT_EQ(value_of(chrome, manifest),
+              "Curvana equation plotter|Curvana|standalone|#000000|#000000|./|"
+              "icon-192.png 192x192, icon-512.png 512x512");
+    for (const char* size : {"192", "512"}) {
+        std::string icon = read_whole_file(site + "/icon-" + size + ".png");
+        auto wh = png_size(icon);
+        EXPECT_EQ(wh.first, static_cast<unsigned>(std::stoi(size)));
+        EXPECT_EQ(wh.second, wh.first);
+    }
+
+    // No network: a reload starts the program from the kept files.
+    ASSERT_FALSE(devtools(chrome, "Network.enable", "{}").empty());
+    ASSERT_FALSE(devtools(chrome, "Network.emulateNetworkConditions",
+                          R"({"offline":true,"latency":0,"downloadThroughput":-1,)"
+                          R"("uploadThroughput":-1})")
+                     .empty());
+    stop_web_server(server);
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"))
+        << value_of(chrome, "curvana.output.join('\\n')");
+    EXPECT_EQ(value_of(chrome, "navigator.onLine"), "false");
+    press_all(chrome, first_steps);
+    EXPECT_TRUE(shows(replay.screen, blinking(journey[2]), 0));
+    EXPECT_TRUE(same_tones(chrome, replay.tones));
+
+    // A new build on the same address is served on the next visit, and the
+    // old build's files are dropped.
+    ASSERT_TRUE(replace_in_file(site + "/index.html", "<title>Curvana</title>",
+                                "<title>Curvana, the next build</title>"));
+    ASSERT_TRUE(replace_in_file(site + "/sw.js", "VERSION = '" + m[1].str(),
+                                "VERSION = '" + m[1].str() + "-next"));
+    std::string port = server.url.substr(server.url.rfind(':') + 1);
+    port.pop_back();
+    server.process =
+        start_child({"/usr/bin/env", "node",
+                     std::string(CURVANA_SOURCE_DIR) + "/scripts/serve-web.mjs", site, port},
+                    {}, dir + "/server2.out", dir + "/server2.err");
+    ASSERT_FALSE(devtools(chrome, "Network.emulateNetworkConditions",
+                          R"({"offline":false,"latency":0,"downloadThroughput":-1,)"
+                          R"("uploadThroughput":-1})")
+                     .empty());
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (read_whole_file(dir + "/server2.out").find(server.url) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    EXPECT_EQ(value_of(chrome, "document.title"), "Curvana, the next build");
+    EXPECT_TRUE(comes_to(chrome, cache_names, cache + "-next"));
+}
+
+TEST_F(WebPage, InAnotherPageTheProgramHasTheKeysOnlyAfterAClickOnThePicture) {
+    stop_web_server(server);
+    std::string site = copy_of_page(dir);
+    write_whole_file(site + "/course.html",
+                     "<!doctype html><title>A course</title><input id=notes autofocus>"
+                     "<iframe src='index.html' width=800 height=560></iframe>");
+    server = start_web_server(site, dir);
+    ASSERT_FALSE(server.url.empty());
+    replay_run replay = run_replay("<Down>");
+    ASSERT_TRUE(navigate(chrome, server.url + "course.html"));
+    const std::string inner = "document.querySelector('iframe').contentWindow";
+    ASSERT_TRUE(comes_to(chrome, inner + ".curvana ? " + inner + ".curvana.state : ''", "running"));
+    ASSERT_TRUE(comes_to(chrome, "document.activeElement.id", "notes"));
+
+    // Typed into the outer page: the program never sees them.
+    for (const browser_key& k : keys_of("2<Down>")) {
+        EXPECT_TRUE(press_key(chrome, k.key, k.code, k.key_code, k.text, k.modifiers));
+    }
+    EXPECT_EQ(value_of(chrome, "document.getElementById('notes').value"), "2");
+    EXPECT_EQ(value_of(chrome, inner + ".curvana.prevented"), "0");
+    EXPECT_EQ(value_of(chrome, inner + ".curvana.tones.length"), "0");
+
+    // A click on the picture gives it the keys.
+    std::string at = value_of(chrome, "(() => { const f = document.querySelector('iframe')"
+                                      ".getBoundingClientRect(); const c = " +
+                                          inner +
+                                          ".document.getElementById('screen')"
+                                          ".getBoundingClientRect(); return (f.left + c.left + 100)"
+                                          " + ' ' + (f.top + c.top + 100); })()");
+    std::istringstream in(at);
+    double x = 0, y = 0;
+    ASSERT_TRUE(in >> x >> y) << at;
+    ASSERT_TRUE(click(chrome, x, y));
+    EXPECT_TRUE(press_key(chrome, "ArrowDown", "ArrowDown", 40, ""));
+    EXPECT_TRUE(comes_to(chrome, inner + ".curvana.prevented", "1"));
+    EXPECT_EQ(value_of(chrome, "document.getElementById('notes').value"), "2");
+    stop moved{.what = "moved", .col = 0, .row = 1};
+    std::vector<int> shown;
+    EXPECT_EQ(settle_on(chrome, replay.screen, blinking(moved), shown, inner), 0u);
+    EXPECT_TRUE(same_tones(chrome, replay.tones, inner));
 }
 
 } // namespace
