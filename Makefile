@@ -40,7 +40,7 @@ web: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=ON
 	cmake --build $(BUILD) --target curvana_fontdata curvana_web_icons -j $(JOBS)
 	$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	      -DCURVANA_FONTDATA=$(abspath $(BUILD))/src/platform/fontgen/fontdata.cpp \
+	      -DCURVANA_FONTDATA=$(abspath $(BUILD))/tools/fontgen/fontdata.cpp \
 	      -DCURVANA_WEB_ICONS=$(abspath $(BUILD))/web-icons \
 	      -DCURVANA_WEB_DIR=$(abspath $(WEB))
 	$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)

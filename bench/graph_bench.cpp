@@ -7,7 +7,7 @@
 
 #include "equations/parser.h"
 #include "equations/slots.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "plot/graph.h"
 
 namespace {

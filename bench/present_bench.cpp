@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/graphics.h"
+#include "platform/devices/device.h"
+#include "platform/screen/graphics.h"
 
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 // The window device's seam for benchmarks (device_sdl.cpp).
 void device_sdl_present(bool whole_screen);

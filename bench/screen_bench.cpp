@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "equations/slots.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 

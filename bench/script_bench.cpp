@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "platform/devices/headless/headless.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/screen_png.h"
+#include "platform/devices/device.h"
+#include "platform/host/screen_png.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/datafile.h"
+#include "platform/host/datafile.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "equations/slots.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "plot/graph.h"
 #include "shell/status.h"
 #include "support/harness.h"

@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/devices/device.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 
 namespace {

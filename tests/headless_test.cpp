@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/devices/console.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 
 namespace {

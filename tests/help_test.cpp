@@ -15,7 +15,7 @@
 
 #include "help/help.h"
 #include "help/wordwrap.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

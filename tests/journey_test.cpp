@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/graphics.h"
+#include "platform/devices/device.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 #include "support/journey.h"
 #include "support/xvfb.h"

@@ -21,7 +21,7 @@
 #include "equations/panel.h"
 #include "equations/slots.h"
 #include "help/wordwrap.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "plot/grid.h"
 #include "shell/status.h"
 #include "support/harness.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
 #include "plot/grid.h"
 #include "shell/menu.h"
 #include "shell/status.h"

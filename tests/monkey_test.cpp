@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/devices/keys.h"
 #include "support/harness.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "equations/entry.h"
 #include "equations/panel.h"
 #include "equations/slots.h"
-#include "platform/geometry.h"
-#include "platform/graphics.h"
+#include "platform/screen/geometry.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 #include "support/panel.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 #include "support/harness.h"
 #include "support/xvfb.h"
 

@@ -8,8 +8,8 @@
 #include "equations/entry.h"
 #include "equations/panel.h"
 #include "equations/slots.h"
-#include "platform/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 #include "support/panel.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

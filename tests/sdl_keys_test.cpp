@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/keys.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 namespace {
 

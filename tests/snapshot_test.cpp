@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/graphics.h"
-#include "platform/snapshot.h"
+#include "platform/devices/device.h"
+#include "platform/host/snapshot.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

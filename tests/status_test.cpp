@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "shell/status.h"
 #include "support/harness.h"
 #include "support/screens.h"

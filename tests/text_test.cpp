@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/graphics.h"
+#include "platform/devices/device.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/keys.h"
+#include "platform/devices/device.h"
+#include "platform/devices/keys.h"
 #include "support/browser.h"
 #include "support/harness.h"
 #include "support/journey.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "help/wordwrap.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "dialogs/zoom.h"
 #include "equations/slots.h"
-#include "platform/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
 #include "shell/status.h"

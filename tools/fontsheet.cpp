@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/device.h"
-#include "platform/graphics.h"
-#include "platform/screen_png.h"
+#include "platform/devices/device.h"
+#include "platform/host/screen_png.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

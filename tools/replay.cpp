@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/device.h"
-#include "platform/headless/headless.h"
-#include "platform/screen_png.h"
+#include "platform/devices/device.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/host/screen_png.h"
 #include "shell/shell.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "dialogs/save_under.h"
 
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 void* save_under(int left, int top, int right, int bottom) {
     void* saved = image_alloc(imagesize(left, top, right, bottom));

@@ -10,10 +10,10 @@
 #include "equations/panel.h"
 #include "equations/parser.h"
 #include "equations/slots.h"
-#include "platform/console.h"
-#include "platform/exit.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/devices/console.h"
+#include "platform/devices/keys.h"
+#include "platform/screen/graphics.h"
+#include "shell/exit.h"
 #include "shell/status.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "equations/coefficients.h"
-#include "platform/geometry.h"
+#include "platform/screen/geometry.h"
 
 // The command: pick a slot, open the dialog over the screen, run the list,
 // put the screen back.

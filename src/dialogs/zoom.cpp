@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "dialogs/save_under.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/devices/console.h"
+#include "platform/devices/keys.h"
+#include "platform/screen/graphics.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
 #include "shell/status.h"

@@ -2,7 +2,7 @@
 // arrow keys step the zoom through the divisors of grid_half.
 #pragma once
 
-#include "platform/geometry.h"
+#include "platform/screen/geometry.h"
 
 // Runs the dialog; after Enter with a new zoom the plot area is cleared and
 // the grid and every equation are drawn again at it. Returns the zoom in

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "equations/slots.h"
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "platform/devices/console.h"
+#include "platform/devices/keys.h"
 #include "shell/status.h"
 
 namespace {

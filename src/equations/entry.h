@@ -1,7 +1,7 @@
 // Typing and editing one equation text on the graphics screen.
 #pragma once
 
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 void get_equation(char* word, int bgcolor);
 void change_font_size(const char* word, const char* buffer);

@@ -4,9 +4,9 @@
 #include "equations/entry.h"
 #include "equations/parser.h"
 #include "equations/slots.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/devices/console.h"
+#include "platform/devices/keys.h"
+#include "platform/screen/graphics.h"
 #include "plot/graph.h"
 #include "shell/status.h"
 

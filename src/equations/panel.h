@@ -1,7 +1,7 @@
 // The equation list panel, the slot chooser and the New Graph command.
 #pragma once
 
-#include "platform/geometry.h"
+#include "platform/screen/geometry.h"
 
 void drawYs();
 void print_all_equations();

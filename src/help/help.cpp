@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "help/wordwrap.h"
-#include "platform/console.h"
-#include "platform/datafile.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/devices/console.h"
+#include "platform/devices/keys.h"
+#include "platform/host/datafile.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

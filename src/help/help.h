@@ -18,7 +18,7 @@ void help_branch(int opt);
 // word-wrapped at the given size of the small font, and waits for a key.
 void help_topic_display(const char* title, const char* filename, int txtsize);
 // Reads a help file whole, as text: carriage returns dropped, a Ctrl-Z ends
-// the text. The file is found by open_data_file (platform/datafile.h): the
+// the text. The file is found by open_data_file (platform/host/datafile.h): the
 // current folder, beside the program, the installed data folder. Returns a zero-terminated text to
 // be released with free(), or nullptr after writing "Cannot open file <name>" to the standard
 // output when no readable copy is found or it cannot be held.

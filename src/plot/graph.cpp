@@ -6,7 +6,7 @@
 
 #include "equations/parser.h"
 #include "equations/slots.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "plot/grid.h"
 #include "shell/status.h"
 

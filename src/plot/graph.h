@@ -2,7 +2,7 @@
 #pragma once
 
 #include "equations/coefficients.h"
-#include "platform/geometry.h"
+#include "platform/screen/geometry.h"
 
 void draw_graph(values vals, coord center, float zoom, short color);
 void draw_dots(values vals, coord center, float zoom, short color);

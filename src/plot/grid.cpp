@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "shell/status.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The coordinate grid with its numbered axes, and clearing the plot area.
 #pragma once
 
-#include "platform/geometry.h"
+#include "platform/screen/geometry.h"
 
 // Half the side of the grid square in pixels: the square reaches this far
 // from the centre each way, curves are drawn within it, and every zoom the

@@ -11,12 +11,12 @@
 #include "dialogs/zoom.h"
 #include "equations/panel.h"
 #include "help/help.h"
-#include "platform/console.h"
-#include "platform/exit.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "platform/devices/console.h"
+#include "platform/devices/keys.h"
+#include "platform/screen/graphics.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
+#include "shell/exit.h"
 #include "shell/status.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The main menu: a 2 x 3 table of commands and its selection loop.
 #pragma once
 
-#include "platform/geometry.h"
+#include "platform/screen/geometry.h"
 
 // The menu table, indexed by column, then row.
 using menu_table = const char* const[2][3];

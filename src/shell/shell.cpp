@@ -2,8 +2,8 @@
 #include "shell/shell.h"
 
 #include "equations/panel.h"
-#include "platform/geometry.h"
-#include "platform/graphics.h"
+#include "platform/screen/geometry.h"
+#include "platform/screen/graphics.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
 #include "shell/menu.h"

@@ -1,8 +1,8 @@
 // Program entry and the screen build; the way out is exit_all
-// (platform/exit.h).
+// (shell/exit.h).
 #pragma once
 
-#include "platform/geometry.h"
+#include "platform/screen/geometry.h"
 
 // The program's main path: opens the graphics mode and runs start().
 int curvana_main();

@@ -2,9 +2,9 @@
 // screen) and the about banner under it.
 #include "shell/status.h"
 
-#include "platform/console.h"
-#include "platform/geometry.h"
-#include "platform/graphics.h"
+#include "platform/devices/console.h"
+#include "platform/screen/geometry.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 

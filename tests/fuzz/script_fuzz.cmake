@@ -1,2 +1,2 @@
 curvana_fuzz_target(script_fuzz)
-target_link_libraries(script_fuzz PRIVATE curvana_platform curvana_device_headless)
+target_link_libraries(script_fuzz PRIVATE curvana_screen curvana_host curvana_device_headless)

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/headless/headless.h"
+#include "platform/devices/console.h"
+#include "platform/devices/headless/headless.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "help/wordwrap.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool open = false;

@@ -1,8 +1,8 @@
 // The journey shared by the window and the web page tests.
 #include "support/journey.h"
 
-#include "platform/device.h"
-#include "platform/graphics.h"
+#include "platform/devices/device.h"
+#include "platform/screen/graphics.h"
 #include "shell/menu.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Test support: shared reference pictures and screen set-ups.
 #include "support/screens.h"
 
-#include "platform/graphics.h"
-#include "platform/headless/headless.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
 #include "shell/status.h"
 
 picture status_bar_with(const char* message) {

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 
 using namespace std::chrono_literals;
 

@@ -1,11 +1,12 @@
 // Converts the console font, two Hershey fonts and misc-fixed bitmap faces
 // into C++ tables.
-//   fontgen FONT.psf SCRIPT.jhf TRIPLEX_SCRIPT.jhf OUT.cpp [NAME=FACE.pcf]...
+//   fontgen FONT.psf SCRIPT.jhf TRIPLEX_SCRIPT.jhf GLYPHS.txt OUT.cpp [NAME=FACE.pcf]...
 // The console font must be a PSF1 font with 8-pixel rows and a Unicode
 // table; each byte value takes the glyph of the same Latin-1 code point.
 // Each Hershey file holds the glyphs of the characters 32 to 126 in order.
 // Each PCF face (uncompressed, fixed width, at most 16 pixels wide) becomes
-// the bitmap_face fontdata_NAME.
+// the bitmap_face fontdata_NAME, with the glyphs GLYPHS.txt draws for it in
+// place of its own.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fontdata.h"
+#include "platform/screen/fontdata.h"
 
 namespace {
 
@@ -452,58 +453,52 @@ face convert_pcf(const char* path) {
     return f;
 }
 
-// Glyphs of our own in place of a face's: the full stops, commas and colons
-// of the misc-fixed faces are diamonds and thin bars that blur into each
-// other at these sizes, and some letters of the 5 x 8 clean face read as
-// others (its dotted zero as an eight, x as a hash, m as an n, its
-// one-storey a as an o, @ as a d). Each glyph is the face's full cell, rows top
-// first, '#' for ink.
+// Glyphs of our own in place of a face's, read from the glyph file: for each
+// a line "glyph FACE C", then the face's full cell, one line per row, '#' for
+// ink and '.' for blank. Lines starting with ';' and empty lines are skipped.
 struct glyph_patch {
-    const char* face; // the NAME the face is given on the command line
-    char ch;
-    const char* rows; // row strings separated by '/'
+    std::string face; // the NAME the face is given on the command line
+    char ch = 0;
+    std::vector<std::string> rows;
 };
 
-const glyph_patch patches[] = {
-    {"fixed_clR5x8", '.', "...../...../...../...../...../..##./..##./....."},
-    {"fixed_clR5x8", ',', "...../...../...../...../...../..##./..##./..#.."},
-    {"fixed_clR5x8", ':', "...../...../..##./..##./...../..##./..##./....."},
-    {"fixed_clR5x8", ';', "...../...../..##./..##./...../..##./..##./..#.."},
-    {"fixed_clR5x8", '0', "..#../.#.#./.#.#./.#.#./.#.#./.#.#./..#../....."},
-    {"fixed_clR5x8", 'x', "...../...../#...#/.#.#./..#../.#.#./#...#/....."},
-    {"fixed_clR5x8", 'm', "...../...../##.#./#.#.#/#.#.#/#.#.#/#.#.#/....."},
-    {"fixed_clR5x8", '@', ".###./#...#/#.#.#/#.###/#..../#...#/.###./....."},
-    {"fixed_clR5x8", 'a', "...../...../.##../...#./.###./#..#./.####/....."},
-    {"fixed_8x13", '.',
-     "......../......../......../......../......../......../......../......../......../"
-     "...##.../...##.../......../........"},
-    {"fixed_8x13", ',',
-     "......../......../......../......../......../......../......../......../......../"
-     "...##.../...##.../...#..../..#....."},
-    {"fixed_8x13", ':',
-     "......../......../......../......../..##..../..##..../......../......../......../"
-     "..##..../..##..../......../........"},
-    {"fixed_8x13", ';',
-     "......../......../......../......../..##..../..##..../......../......../......../"
-     "..##..../..##..../..#...../.#......"},
-};
+std::vector<glyph_patch> read_patches(const char* path) {
+    std::istringstream in(read_file(path));
+    std::vector<glyph_patch> out;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == ';') {
+            continue;
+        }
+        size_t space = line.find(' ', 6);
+        if (line.compare(0, 6, "glyph ") == 0 && space != std::string::npos &&
+            space + 2 == line.size() && space > 6) {
+            out.push_back({line.substr(6, space - 6), line[space + 1], {}});
+        } else if (!out.empty() && line.find_first_not_of("#.") == std::string::npos) {
+            out.back().rows.push_back(line);
+        } else {
+            fail(std::string("bad line in ") + path + ": " + line);
+        }
+    }
+    return out;
+}
 
-void apply_patches(const std::string& name, face& f) {
+void apply_patches(const std::vector<glyph_patch>& patches, const std::string& name, face& f) {
     for (const glyph_patch& p : patches) {
         if (name != p.face) {
             continue;
         }
-        std::vector<std::string> rows;
-        std::istringstream in(p.rows);
-        for (std::string r; std::getline(in, r, '/');) {
-            rows.push_back(r);
-        }
-        if (static_cast<int>(rows.size()) != f.height) {
+        if (static_cast<int>(p.rows.size()) != f.height) {
             fail("a patched glyph of " + name + " has the wrong height");
+        }
+        if (p.ch < FONT_FIRST_CHAR || p.ch > FONT_LAST_CHAR) {
+            fail("a patched glyph of " + name + " is not a printable character");
         }
         size_t slot = static_cast<size_t>(p.ch - FONT_FIRST_CHAR);
         for (int y = 0; y < f.height; ++y) {
-            const std::string& r = rows[static_cast<size_t>(y)];
+            const std::string& r = p.rows[static_cast<size_t>(y)];
             if (static_cast<int>(r.size()) != f.width) {
                 fail("a patched glyph of " + name + " has the wrong width");
             }
@@ -529,17 +524,19 @@ void write_face(std::ostream& o, const std::string& name, const face& f) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        fail("usage: fontgen FONT.psf SCRIPT.jhf TRIPLEX_SCRIPT.jhf OUT.cpp [NAME=FACE.pcf]...");
+    if (argc < 6) {
+        fail("usage: fontgen FONT.psf SCRIPT.jhf TRIPLEX_SCRIPT.jhf GLYPHS.txt OUT.cpp "
+             "[NAME=FACE.pcf]...");
     }
     std::vector<unsigned char> bitmap = convert_psf(read_file(argv[1]));
     std::vector<glyph> script = convert_jhf(argv[2], 2);
     std::vector<glyph> triplex = convert_jhf(argv[3], 2);
+    std::vector<glyph_patch> patches = read_patches(argv[4]);
 
     std::ostringstream o;
     o << "// Generated by fontgen from the console font, the Hershey fonts and the\n"
          "// misc-fixed faces named on its command line. Do not edit.\n";
-    o << "#include \"platform/fontgen/fontdata.h\"\n\n";
+    o << "#include \"platform/screen/fontdata.h\"\n\n";
     o << "const unsigned char fontdata_bitmap[256][8] = {\n";
     for (int b = 0; b < 256; ++b) {
         o << "    {";
@@ -551,21 +548,21 @@ int main(int argc, char** argv) {
     o << "};\n\n";
     write_stroke_font(o, "fontdata_script", script);
     write_stroke_font(o, "fontdata_triplex_script", triplex);
-    for (int i = 5; i < argc; ++i) {
+    for (int i = 6; i < argc; ++i) {
         std::string arg = argv[i];
         size_t eq = arg.find('=');
         if (eq == std::string::npos || eq == 0) {
             fail("a face is given as NAME=FACE.pcf: " + arg);
         }
         face f = convert_pcf(arg.c_str() + eq + 1);
-        apply_patches(arg.substr(0, eq), f);
+        apply_patches(patches, arg.substr(0, eq), f);
         write_face(o, arg.substr(0, eq), f);
     }
 
-    std::ofstream out(argv[4], std::ios::binary);
+    std::ofstream out(argv[5], std::ios::binary);
     out << o.str();
     if (!out) {
-        fail(std::string("cannot write ") + argv[4]);
+        fail(std::string("cannot write ") + argv[5]);
     }
     return 0;
 }

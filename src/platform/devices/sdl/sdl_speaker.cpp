@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 namespace {
 

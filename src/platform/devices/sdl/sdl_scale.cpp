@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/device.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/device.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 colour_table make_colour_table(const SDL_PixelFormat* format, int background) {
     colour_table t{};

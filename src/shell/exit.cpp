@@ -1,9 +1,9 @@
 // The program's normal way out.
-#include "platform/exit.h"
+#include "shell/exit.h"
 
 #include <cstdlib>
 
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 
 void exit_all() {
     closegraph();

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/device.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/device.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ struct time {
 };
 
 // Waits for a key and returns its next byte. Extended keys give
-// KEY_EXTENDED, then their scan code (SCAN_UP, SCAN_F1, ...: platform/keys.h).
+// KEY_EXTENDED, then their scan code (SCAN_UP, SCAN_F1, ...: platform/devices/keys.h).
 int getch();
 // Non-zero when a key byte is waiting.
 int kbhit();

@@ -1,6 +1,6 @@
 // Finding the program's data files: the current folder, the program's own
 // folder and the installed data folders.
-#include "platform/datafile.h"
+#include "platform/host/datafile.h"
 
 #include <string>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Keeping a picture of the shown screen: a 640 x 480 PNG named by the local
 // time, in the user's pictures folder.
-#include "platform/snapshot.h"
+#include "platform/host/snapshot.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/device.h"
-#include "platform/screen_png.h"
+#include "platform/devices/device.h"
+#include "platform/host/screen_png.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // Keys that type a character arrive as SDL text events, so the keyboard
 // layout decides what they type; every other key the program knows comes
 // from the tables below.
-#include "platform/keys.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/keys.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The drawing part of the graphics layer: the indexed screen, the drawing
 // state and every primitive but text. All of it is plain memory work; the
 // device shows the screen when the console calls it.
-#include "platform/graphics.h"
-#include "platform/graphics_internal.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/graphics_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/console.h"
-#include "platform/device.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "platform/sdl/sdl_internal.h"
-#include "platform/snapshot.h"
+#include "platform/devices/console.h"
+#include "platform/devices/device.h"
+#include "platform/devices/keys.h"
+#include "platform/devices/sdl/sdl_internal.h"
+#include "platform/host/snapshot.h"
+#include "platform/screen/graphics.h"
 
 // Presents at once: what changed, or the whole window. For the
 // benchmarks.

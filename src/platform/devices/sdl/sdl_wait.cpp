@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/sdl/sdl_internal.h"
+#include "platform/devices/sdl/sdl_internal.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The screen as shown, and the PNG writer over libpng.
-#include "platform/screen_png.h"
+#include "platform/host/screen_png.h"
 
 #include <png.h>
 
 #include <vector>
 
-#include "platform/device.h"
+#include "platform/devices/device.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/device.h"
-#include "platform/keys.h"
+#include "platform/devices/console.h"
+#include "platform/devices/device.h"
+#include "platform/devices/keys.h"
 
 // --- page (device_web.js) ---
 extern "C" {

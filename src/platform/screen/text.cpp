@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/device.h"
-#include "platform/fontgen/fontdata.h"
-#include "platform/graphics.h"
-#include "platform/graphics_internal.h"
+#include "platform/devices/device.h"
+#include "platform/screen/fontdata.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/graphics_internal.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/device.h"
-#include "platform/headless/headless.h"
-#include "platform/keys.h"
+#include "platform/devices/console.h"
+#include "platform/devices/device.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/devices/keys.h"
 
 namespace {
 
