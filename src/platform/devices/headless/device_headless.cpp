@@ -58,7 +58,7 @@ struct headless_state {
     // What a screen reader would have been handed: the last messages (a
     // ring, the newest at announced_count - 1), the dialog's text and the
     // values table's rows.
-    std::string announced[headless_announce_kept];
+    std::vector<std::string> announced = std::vector<std::string>(headless_announce_kept);
     long long announced_count = 0;
     std::string dialog_text;
     std::string values_rows;
@@ -368,7 +368,7 @@ void nosound() {
 }
 
 void announce(const char* text) {
-    dev.announced[dev.announced_count % headless_announce_kept] = text;
+    dev.announced[static_cast<size_t>(dev.announced_count % headless_announce_kept)] = text;
     ++dev.announced_count;
 }
 
@@ -388,7 +388,9 @@ const char* headless_announced(int back) {
     if (back < 0 || back >= headless_announce_kept || back >= dev.announced_count) {
         return "";
     }
-    return dev.announced[(dev.announced_count - 1 - back) % headless_announce_kept].c_str();
+    return dev
+        .announced[static_cast<size_t>((dev.announced_count - 1 - back) % headless_announce_kept)]
+        .c_str();
 }
 
 const char* headless_dialog_text() {
