@@ -5,8 +5,8 @@
 # of its processes) used meanwhile, beside the same browser on a page that
 # only wakes at every hundredth of a second, on a page that changes two rows
 # of a 640 x 480 canvas five times a second (as often as the menu's blink
-# changes the screen: what showing the blink alone costs) and on an empty
-# page, all in the same run.
+# changes the screen, with the page's own canvas options: what showing the
+# blink alone costs) and on an empty page, all in the same run.
 #
 #     sh bench/web_idle_cpu.sh [WEB_DIR] [SECONDS]
 #
@@ -97,7 +97,7 @@ measure() {
 }
 
 ticking='data:text/html,<script>function tick() { setTimeout(tick, 11 - Date.now() % 10); } tick();</script>'
-blinking='data:text/html,<canvas id=c width=640 height=480></canvas><script>const x = document.getElementById("c").getContext("2d", {alpha: false}); const rows = new ImageData(640, 2); let on = 0; function step() { on ^= 255; rows.data.fill(on); x.putImageData(rows, 0, 250); setTimeout(step, 200); } step();</script>'
+blinking='data:text/html,<canvas id=c width=640 height=480></canvas><script>const x = document.getElementById("c").getContext("2d", {alpha: false, desynchronized: true}); const rows = new ImageData(640, 2); let on = 0; function step() { on ^= 255; rows.data.fill(on); x.putImageData(rows, 0, 250); setTimeout(step, 200); } step();</script>'
 page=$(measure "$url")
 tick=$(measure "$ticking")
 blink=$(measure "$blinking")
