@@ -213,17 +213,22 @@ std::string tone_lines(const std::vector<tone>& tones) {
                                          << tone_lines(expected);
 }
 
+// Waits up to ten seconds for the program to read every key the page holds.
+void wait_until_keys_read(browser& b) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
+               "0" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
 // Presses the keys one by one, each once the program has read the ones
 // before: the page, like the window, keeps only a few keys ahead of it.
 void press_all(browser& b, const std::string& script) {
     for (const browser_key& k : keys_of(script)) {
         EXPECT_TRUE(press_key(b, k.key, k.code, k.key_code, k.text, k.modifiers)) << k.key;
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
-                   "0" &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
+        wait_until_keys_read(b);
     }
 }
 
@@ -593,12 +598,7 @@ void tap_all(browser& b, const std::string& script) {
         rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]");
         ASSERT_TRUE(r.shown) << "no touch key " << k.key;
         EXPECT_TRUE(tap(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2)) << k.key;
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
-                   "0" &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
+        wait_until_keys_read(b);
     }
 }
 
