@@ -1,13 +1,15 @@
 // A plain static server for the web page: serves one folder on 127.0.0.1,
 // read-only, with the content types the page needs. Port 0 picks a free
-// port; the first line printed names the address.
+// port; the first line printed names the address. Only regular files whose
+// real path lies inside the folder are served, streamed rather than read
+// whole; anything else is 404.
 //   node scripts/serve-web.mjs FOLDER [PORT]
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { constants } from 'node:fs';
+import { open, realpath } from 'node:fs/promises';
+import { extname, join, sep } from 'node:path';
 
-const root = resolve(process.argv[2] || 'build-web');
-const port = Number(process.argv[3] || 8000);
+// The content type of each file extension served; others are sent as bytes.
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -19,40 +21,94 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// The file a request names, or null when it names none inside the folder.
-function fileOf(url) {
-  let path;
+// Ends the server before it serves: one line on standard error, status 2.
+function refuse(message) {
+  console.error(`serve-web: ${message}`);
+  process.exit(2);
+}
+
+const portText = process.argv[3] || '8000';
+const port = /^[0-9]{1,5}$/.test(portText) ? Number(portText) : -1;
+if (port < 0 || port > 65535) {
+  refuse(`bad port '${portText}' (want a number from 0 to 65535)`);
+}
+let root;
+try {
+  root = await realpath(process.argv[2] || 'build-web');
+} catch (e) {
+  refuse(`cannot serve ${process.argv[2] || 'build-web'}: ${e.code || e.message}`);
+}
+
+// The real path of the file a request names, or null when it names none
+// inside the folder (a link out of it included).
+async function fileOf(url) {
   try {
-    path = decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+    const path = decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+    const file = await realpath(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    return file.startsWith(root + sep) ? file : null;
   } catch {
     return null;
   }
-  const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
-  return file === root || file.startsWith(root + sep) ? file : null;
 }
 
-const server = createServer(async (req, res) => {
+// Opens a regular file without waiting on it: a FIFO or a device opens at
+// once and is refused by what it is. The handle and its size, or null.
+async function openRegular(file) {
+  let handle;
+  try {
+    handle = await open(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOFOLLOW);
+    const info = await handle.stat();
+    if (info.isFile()) {
+      return { handle, size: info.size };
+    }
+  } catch {
+    // Refused as not found below.
+  }
+  await handle?.close();
+  return null;
+}
+
+function notFound(res) {
+  res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+}
+
+// Sends the file a GET or HEAD names, or 404.
+async function serve(req, res) {
   if (req.method !== 'GET' && req.method !== 'HEAD') {
     res.writeHead(405).end();
     return;
   }
-  const file = fileOf(req.url);
-  if (!file) {
-    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+  const file = await fileOf(req.url);
+  const opened = file && (await openRegular(file));
+  if (!opened) {
+    notFound(res);
     return;
   }
-  try {
-    const body = await readFile(file);
-    res.writeHead(200, {
-      'Content-Type': types[extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-cache',
-    });
-    res.end(req.method === 'HEAD' ? undefined : body);
-  } catch {
-    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+  res.writeHead(200, {
+    'Content-Type': types[extname(file)] || 'application/octet-stream',
+    'Content-Length': opened.size,
+    'Cache-Control': 'no-cache',
+  });
+  if (req.method === 'HEAD' || opened.size === 0) {
+    await opened.handle.close();
+    res.end();
+    return;
   }
+  // Streamed, so a large file costs a buffer per response; a client that
+  // goes away ends the stream, which closes the file.
+  const stream = opened.handle.createReadStream({ start: 0, end: opened.size - 1 });
+  stream.on('error', () => res.destroy());
+  res.on('close', () => stream.destroy());
+  stream.pipe(res);
+}
+
+const server = createServer((req, res) => {
+  serve(req, res).catch(() => res.destroy());
 });
 
+server.on('error', (e) => {
+  refuse(`cannot listen on 127.0.0.1:${port}: ${e.code === 'EADDRINUSE' ? 'the port is in use' : e.code || e.message}`);
+});
 server.listen(port, '127.0.0.1', () => {
   console.log(`Serving ${root} on http://127.0.0.1:${server.address().port}/`);
 });

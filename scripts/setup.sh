@@ -11,6 +11,7 @@ pkg-config
 clang
 clang-tidy
 libsdl2-dev
+libspeechd-dev
 libpng-dev
 libgtest-dev
 libgmock-dev
@@ -41,6 +42,7 @@ x11-utils
 libx11-dev
 openbox
 gnuplot-x11
+xdg-user-dirs
 "
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -38,7 +38,7 @@ cli_run run_program(const std::vector<std::string>& args) {
     return r;
 }
 
-const std::string usage_start = "Usage: curvana [--help | --version]\n";
+const std::string usage_start = "Usage: curvana [--speak] [--help | --version]\n";
 
 bool starts_with(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
@@ -56,6 +56,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         {{"--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
         {{"--help", "--version"}, usage_start},
         {{"--version", "--help"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
+        // --speak beside them changes nothing.
+        {{"--speak", "--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
+        {{"--help", "--speak"}, usage_start},
     };
     for (const answer_case& c : cases) {
         cli_run r = run_program(c.args);
@@ -72,8 +75,8 @@ TEST(CommandLine, VersionIsOneLine) {
 
 TEST(CommandLine, HelpNamesTheKeysAndWhereHelpFilesAreLookedFor) {
     cli_run r = run_program({"--help"});
-    for (const char* text : {"F1", "F5", "Esc", "Ctrl+S", "intro.hlp", "current folder",
-                             "beside the program", CURVANA_DATA_DIR}) {
+    for (const char* text : {"F1", "F5", "Esc", "Ctrl+S", "--speak", "trace", "intro.hlp",
+                             "current folder", "beside the program", CURVANA_DATA_DIR}) {
         EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     }
     // A short usage: it fits a terminal of 80 columns.
@@ -88,7 +91,14 @@ TEST(CommandLine, HelpNamesTheKeysAndWhereHelpFilesAreLookedFor) {
 
 TEST(CommandLine, AnyOtherArgumentIsAnErrorWithTheUsageOnStandardError) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"-h"}, {"help"}, {""}, {"--version", "extra"}, {"--help", "--help=all"},
+        {"--bogus"},
+        {"-h"},
+        {"help"},
+        {""},
+        {"--version", "extra"},
+        {"--help", "--help=all"},
+        {"--speak", "--speak=yes"},
+        {"--speak", "--speech"},
     };
     for (const std::vector<std::string>& args : cases) {
         const std::string& bad = args.back();

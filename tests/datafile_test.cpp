@@ -1,7 +1,10 @@
-// Finding data files: the current folder first, then beside the program,
-// then the data folder of the tree the program sits in; only regular files.
+// Files from outside: the bounded read that refuses FIFOs, devices, folders
+// and files over the limit before reading a byte, and finding data files in
+// the current folder first, then beside the program, then the data folder of
+// the tree the program sits in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,18 +18,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole content of a data file as open_data_file finds it, or "(none)".
+// The whole content of a data file as read_data_file finds it, or "(none)".
 std::string found(const char* name) {
-    std::FILE* f = open_data_file(name);
-    if (f == nullptr) {
+    std::string bytes;
+    if (read_data_file(name, 1 << 20, bytes).status != FILE_READ_OK) {
         return "(none)";
     }
-    std::string text;
-    for (int c = std::getc(f); c != EOF; c = std::getc(f)) {
-        text += static_cast<char>(c);
-    }
-    std::fclose(f);
-    return text;
+    return bytes;
+}
+
+// A file of `size` bytes that holds `start` and then a hole, taking no room.
+void make_sparse(const std::string& path, const std::string& start, off_t size) {
+    write_whole_file(path, start);
+    ASSERT_EQ(truncate(path.c_str(), size), 0) << path;
 }
 
 fs::path program_folder() {
@@ -87,6 +91,65 @@ TEST_F(DataFile, BytesComeAsTheyAreInTheFile) {
     const std::string bytes = std::string("a\r\nb\x1a") + '\0' + "c";
     write_whole_file(dir + "/" + name, bytes);
     EXPECT_EQ(found(name.c_str()), bytes);
+}
+
+TEST_F(DataFile, AFifoOrAFolderOfThatNameIsPassedOver) {
+    ASSERT_EQ(mkfifo((dir + "/" + name).c_str(), 0600), 0);
+    EXPECT_EQ(found(name.c_str()), "(none)");
+    write_whole_file(beside().string(), "beside");
+    EXPECT_EQ(found(name.c_str()), "beside");
+}
+
+TEST_F(DataFile, ATooLargeFileIsRefusedNotPassedOver) {
+    make_sparse(dir + "/" + name, "here", 2 << 20);
+    write_whole_file(beside().string(), "beside");
+    std::string bytes = "left over";
+    EXPECT_EQ(read_data_file(name.c_str(), 1 << 20, bytes).status, FILE_READ_TOO_LARGE);
+    EXPECT_EQ(bytes, "");
+}
+
+// What can sit where a file is expected: each is refused before a byte is
+// read, so that none can block or flood; the limit is inclusive.
+TEST_F(DataFile, OnlyRegularFilesWithinTheLimitAreRead) {
+    constexpr size_t limit = 16 << 20;
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    fs::create_directory("folder");
+    fs::create_symlink("/dev/zero", "zero-link");
+    make_sparse("huge", "big", 20LL << 30);
+    make_sparse("over", "over", limit + 1);
+    make_sparse("at-limit", "at the limit", limit);
+    fs::create_symlink("at-limit", "link-to-file");
+    write_whole_file("empty", "");
+    struct row {
+        const char* path;
+        file_read_status status;
+        const char* starts; // the bytes read begin so
+        size_t size;
+        const char* reason;
+    };
+    const row rows[] = {
+        {"fifo", FILE_READ_NOT_REGULAR, "", 0, "not a regular file"},
+        {"folder", FILE_READ_NOT_REGULAR, "", 0, "not a regular file"},
+        {"zero-link", FILE_READ_NOT_REGULAR, "", 0, "not a regular file"},
+        {"/dev/null", FILE_READ_NOT_REGULAR, "", 0, "not a regular file"},
+        {"huge", FILE_READ_TOO_LARGE, "", 0, "larger than 16 MiB"},
+        {"over", FILE_READ_TOO_LARGE, "", 0, "larger than 16 MiB"},
+        {"missing", FILE_READ_CANNOT_OPEN, "", 0, "No such file or directory"},
+        {"at-limit", FILE_READ_OK, "at the limit", limit, ""},
+        {"link-to-file", FILE_READ_OK, "at the limit", limit, ""},
+        {"empty", FILE_READ_OK, "", 0, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.path);
+        std::string bytes = "left over";
+        const file_read got = read_regular_file(r.path, limit, bytes);
+        EXPECT_EQ(got.status, r.status);
+        EXPECT_EQ(bytes.size(), r.size);
+        EXPECT_EQ(bytes.rfind(r.starts, 0), 0u);
+        if (r.status != FILE_READ_OK) {
+            EXPECT_EQ(file_read_reason(got, "16 MiB"), r.reason);
+        }
+    }
 }
 
 } // namespace

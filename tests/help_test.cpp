@@ -1,11 +1,11 @@
 // The help: reading the help files, the help menu, the topic screens and the
 // shipped help files, checked in-process and through the replay tool.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -161,33 +161,48 @@ TEST(LoadFile, ReadsTheTextAsATextReadDelivers) {
     }
 }
 
-TEST(LoadFile, FilesizeCountsTextCharactersAndRewinds) {
-    in_folder folder;
-    write_whole_file("count.hlp", "ab\r\ncd\x1a"
-                                  "ef");
-    std::FILE* file = std::fopen("count.hlp", "rb");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(filesize(file), 5);
-    EXPECT_EQ(std::getc(file), 'a');
-    std::fclose(file);
+TEST(LoadFile, FilesizeCountsTextCharacters) {
+    const std::string bytes = "ab\r\ncd\x1a"
+                              "ef";
+    EXPECT_EQ(filesize(bytes.data(), bytes.size()), 5);
+    EXPECT_EQ(filesize(bytes.data(), 3), 2);
 }
 
-TEST(LoadFile, AFileThatCannotBeReadGivesTheMessageAndNoText) {
+// A FIFO, a folder, a device, a file over the limit: each is refused at once
+// with the message; a file at the limit is read.
+TEST(LoadFile, OnlyARegularFileWithinTheLimitIsRead) {
     in_folder folder;
+    ASSERT_EQ(mkfifo("fifo.hlp", 0600), 0);
     fs::create_directory("folder.hlp");
-    {
-        std::ofstream big("huge.hlp", std::ios::binary);
-        std::string block(1 << 20, 'x');
-        for (long n = 0; n <= help_file_limit; n += static_cast<long>(block.size())) {
-            big << block;
-        }
-    }
-    for (const char* name : {"missing.hlp", "folder.hlp", "huge.hlp"}) {
-        SCOPED_TRACE(name);
+    fs::create_symlink("/dev/zero", "zero.hlp");
+    write_whole_file("huge.hlp", "big");
+    ASSERT_EQ(truncate("huge.hlp", 20LL << 30), 0);
+    write_whole_file("over.hlp", "over");
+    ASSERT_EQ(truncate("over.hlp", static_cast<off_t>(help_file_limit) + 1), 0);
+    write_whole_file("limit.hlp", "At\r\nthe limit");
+    ASSERT_EQ(truncate("limit.hlp", static_cast<off_t>(help_file_limit)), 0);
+    struct row {
+        const char* name;
+        const char* text; // null: refused
+    };
+    const row rows[] = {
+        {"missing.hlp", nullptr},       {"fifo.hlp", nullptr}, {"folder.hlp", nullptr},
+        {"zero.hlp", nullptr},          {"huge.hlp", nullptr}, {"over.hlp", nullptr},
+        {"limit.hlp", "At\nthe limit"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
         testing::internal::CaptureStdout();
-        char* text = load_file(name);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("Cannot open file ") + name);
-        EXPECT_EQ(text, nullptr);
+        char* text = load_file(r.name);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (r.text == nullptr) {
+            EXPECT_EQ(out, std::string("Cannot open file ") + r.name);
+            EXPECT_EQ(text, nullptr);
+        } else {
+            EXPECT_EQ(out, "");
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text, r.text);
+        }
         std::free(text);
     }
 }
@@ -203,13 +218,38 @@ TEST(HelpFiles, EachFitsOnItsScreen) {
         open_screen();
         settextstyle(2, 0, sizes[i]);
         setcolor(8);
-        wordwrap(text.c_str(), 102, 602, 12 - 240);
+        wordwrap_spaced(text.c_str(), 102, 602, 12 - 240, help_body_pitch());
         setcolor(14);
-        wordwrap(text.c_str(), 100, 600, 10 - 240);
+        wordwrap_spaced(text.c_str(), 100, 600, 10 - 240, help_body_pitch());
         picture p = shown_screen();
         EXPECT_EQ(count_colour(p, 0, 240, 639, 479, 0), 640 * 240);
         EXPECT_EQ(count_colour(p, 615, 0, 639, 479, 0), 25 * 480) << "right edge";
         EXPECT_LT(count_colour(p, 0, 0, 639, 239, 0), 640 * 240) << "some text shows";
+    }
+}
+
+TEST(HelpFiles, NoShadowTouchesTheNextLine) {
+    // Descenders over capitals, drawn as a topic screen draws its body at
+    // each size: the lowest shadow row of the first line stays a row above
+    // the first ink of the second.
+    const char* text = "gjpqy, gjpqy;\nHETF bdhk";
+    for (int size : {4, 5, 6}) {
+        open_screen();
+        settextstyle(2, 0, size);
+        const int pitch = help_body_pitch(), h = textheight("X");
+        setcolor(8);
+        wordwrap_spaced(text, 102, 602, 12, pitch);
+        setcolor(14);
+        wordwrap_spaced(text, 100, 600, 10, pitch);
+        picture p = shown_screen();
+        int shadow_bottom = -1, next_top = 480;
+        for (int y = 12; y < 12 + h; ++y) {
+            shadow_bottom = count_colour(p, 0, y, 639, y, 8) > 0 ? y : shadow_bottom;
+        }
+        for (int y = 479; y >= 10 + pitch; --y) {
+            next_top = count_colour(p, 0, y, 639, y, 14) > 0 ? y : next_top;
+        }
+        EXPECT_LT(shadow_bottom, next_top - 1) << "size " << size;
     }
 }
 
@@ -264,6 +304,40 @@ TEST(HelpReplay, AMissingFileShowsTitleAndRuleOnly) {
     stars_already_drawn(500);
     EXPECT_EQ(picture_diff(run.screen, topic_reference("FAQ", nullptr, 4)), "");
     fs::remove_all(dir);
+}
+
+// A FIFO, a device or a huge file named like a help file: the topic shows
+// its title and rule with the message, and the next key brings back the
+// help menu, as for a missing file.
+TEST(HelpReplay, AHostileHelpFileIsRefusedAndTheHelpGoesOn) {
+    struct row {
+        const char* what;
+        void (*make)(const std::string& path);
+    };
+    const row rows[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"20 GiB",
+         [](const std::string& path) {
+             write_whole_file(path, "big");
+             ASSERT_EQ(truncate(path.c_str(), 20LL << 30), 0);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string dir = folder_with_replay_tool({});
+        r.make(dir + "/faq.hlp");
+        replay_run topic = run_copy(dir, dir, "<F1>3");
+        EXPECT_EQ(topic.status, 100);
+        EXPECT_EQ(topic.out, "Cannot open file faq.hlp");
+        stars_already_drawn(500);
+        EXPECT_EQ(picture_diff(topic.screen, topic_reference("FAQ", nullptr, 4)), "");
+        replay_run back = run_copy(dir, dir, "<F1>3x");
+        EXPECT_EQ(back.status, 100);
+        stars_already_drawn(1500);
+        EXPECT_EQ(picture_diff(back.screen, menu_reference()), "");
+        fs::remove_all(dir);
+    }
 }
 
 TEST(HelpReplay, HelpFilesAreFoundBesideTheProgram) {

@@ -280,6 +280,42 @@ TEST_F(Legibility, SmallPowersBesideTheirX) {
     expect_numbers(numbers(2, 9), side_by_side(powers, 5), "powers");
 }
 
+// The text as read with long dashes taken for minus signs.
+std::string dashes_as_minus(std::string s) {
+    for (const char* dash : {"\u2014", "\u2013"}) {
+        for (size_t at = s.find(dash); at != std::string::npos; at = s.find(dash)) {
+            s.replace(at, std::strlen(dash), "-");
+        }
+    }
+    return s;
+}
+
+TEST_F(Legibility, PanelEquationsInTheScriptFace) {
+    // Digits, points, signs and x in every slot, read off the panel row by
+    // row. The engine reads the script with slips of its own (a 2 x 2 point
+    // it passes over, a plus before a one it takes for a four), so two
+    // characters may be wrong; but every x must read as an x, where the
+    // two-bowled x of the Hershey script read as "oe" or "co".
+    const char* const texts[SLOT_COUNT] = {"3x-5",   "-0.25x+17", "-7.5x",
+                                           "1.5x-4", "-x+0.5",    "9x-6.75"};
+    clear_slots();
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        std::strcpy(equations(k), texts[k]);
+    }
+    build_panel(status_bar::absent);
+    picture p = shown_screen();
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        piece row =
+            cut(p, panel_text_x() - 2, panel_row_top(k) + 1, 249, panel_row_top(k + 1) - 1, 14 - k);
+        std::string got = without_spaces(dashes_as_minus(read_line(row)));
+        std::string want = texts[k];
+        EXPECT_LE(edits(got, want), 2u) << want << " read as \"" << got << "\"";
+        EXPECT_EQ(std::count(got.begin(), got.end(), 'x'),
+                  std::count(want.begin(), want.end(), 'x'))
+            << want << " read as \"" << got << "\"";
+    }
+}
+
 TEST_F(Legibility, MenuLabelsAfterTheHighlightVisitedEveryCell) {
     replay_run r = run_replay("<Down><Down><Right><Up><Up><Left>");
     ASSERT_EQ(r.screen.size(), size_t(640 * 480));

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "equations/parser.h"
 #include "platform/devices/keys.h"
+#include "plot/trace.h"
 #include "support/harness.h"
 
 namespace {
@@ -84,10 +87,11 @@ const std::vector<key> other_extended = {named("Home"), named("End"), named("PgU
                                          named("F4"),   named("F6"),  named("F7"),   named("F8"),
                                          named("F9"),   named("F10"), named("F11"),  named("F12")};
 
-// The program's screens, as far as keys and tones go.
+// The program's screens, as far as keys and tones go. Trace's pitches come
+// from the program's own trace_at (their values are checked on their own).
 struct model {
-    enum screen { menu, chooser, entry, zoom, roots, values, help, topic };
-    enum command { new_graph, roots_command, values_command };
+    enum screen { menu, chooser, entry, zoom, roots, values, help, topic, trace };
+    enum command { new_graph, roots_command, values_command, trace_command };
     screen at = menu;
     command purpose = new_graph;
     bool pending = false; // a 0 was read; its second byte comes next
@@ -95,6 +99,11 @@ struct model {
     int row = 0, col = 0; // the menu's selected cell
     int slot = 0;         // the chooser's remembered slot
     std::array<std::string, 6> text;
+    int scale = 20;     // the zoom of the plane, 20 at every screen build
+    int candidate = 20; // the zoom the dialog shows
+    int traced = 0;     // Trace: the slot and x in tenths
+    int tenths = 0;
+    bool swallow = false;               // Trace: the next key stops a sweep, and only that
     std::vector<tone>* tones = nullptr; // where predicted tones go, if anywhere
 
     void feed(std::uint8_t b) {
@@ -107,6 +116,9 @@ struct model {
                 ended = true;
             } else if (b == KEY_ENTER) {
                 dispatch();
+            } else if (b == 'T' || b == 't') {
+                at = chooser;
+                purpose = trace_command;
             } else if (b == KEY_EXTENDED) {
                 pending = true;
             }
@@ -118,6 +130,8 @@ struct model {
                     slot = (slot + (b == SCAN_UP ? 5 : 1)) % 6;
                     sound(800, 10);
                 }
+            } else if (b == KEY_ENTER && purpose == trace_command) {
+                start_trace();
             } else if (b == KEY_ENTER) {
                 at = purpose == new_graph ? entry : purpose == roots_command ? roots : values;
             } else if (b == KEY_ESC) {
@@ -148,7 +162,10 @@ struct model {
             }
             pending = false;
             if (b == KEY_ENTER || b == KEY_ESC) {
+                scale = b == KEY_ENTER ? candidate : scale;
                 at = menu;
+            } else {
+                step_zoom(b == '+' || b == SCAN_UP ? 1 : b == '-' || b == SCAN_DOWN ? -1 : 0);
             }
             break;
         case roots:
@@ -169,11 +186,13 @@ struct model {
             // other key leaves the help and the screen is rebuilt.
             if (pending) {
                 pending = false;
-                at = menu;
+                rebuilt();
             } else if (b == KEY_EXTENDED) {
                 pending = true;
+            } else if (b >= '1' && b <= '4') {
+                at = topic;
             } else {
-                at = b >= '1' && b <= '4' ? topic : menu;
+                rebuilt();
             }
             break;
         case topic:
@@ -184,7 +203,115 @@ struct model {
                 at = help;
             }
             break;
+        case trace:
+            trace_byte(b);
+            break;
         }
+    }
+
+    // Leaving the help, or F5: the screen is built again at zoom 20.
+    void rebuilt() {
+        at = menu;
+        scale = 20;
+    }
+
+    void step_zoom(int step) {
+        for (int d = candidate + step; step != 0 && d >= 1 && d <= 180; d += step) {
+            if (180 % d == 0) {
+                candidate = d;
+                return;
+            }
+        }
+    }
+
+    // Trace's point at x = tenths / 10 on the traced slot's curve, as the
+    // program computes it.
+    trace_point point(int at_tenths) const {
+        return trace_at(get_values(text[static_cast<size_t>(traced)].c_str()), at_tenths,
+                        {440, 210}, scale);
+    }
+
+    // The tone of Trace's point: its pitch, or the click.
+    void sound_point() {
+        const trace_point p = point(tenths);
+        if (p.hz != 0) {
+            sound(p.hz, trace_tone_ms);
+        } else {
+            sound(trace_click_hz, trace_click_ms);
+        }
+    }
+
+    int edge() const {
+        return 1800 / scale;
+    }
+
+    void start_trace() {
+        if (text[static_cast<size_t>(slot)].empty()) {
+            at = menu;
+            return;
+        }
+        at = trace;
+        traced = slot;
+        // The nearest x where y is defined, right of 0 first.
+        tenths = 0;
+        for (int d = 0; d <= edge(); ++d) {
+            if (point(d).defined || point(-d).defined) {
+                tenths = point(d).defined ? d : -d;
+                break;
+            }
+        }
+        sound_point();
+    }
+
+    void trace_byte(std::uint8_t b) {
+        if (swallow) {
+            // The key that stopped the sweep, both bytes of an extended one.
+            if (pending || b != KEY_EXTENDED) {
+                swallow = false;
+                pending = false;
+            } else {
+                pending = true;
+            }
+            return;
+        }
+        if (pending) {
+            pending = false;
+            trace_scan(b);
+        } else if (b == KEY_ESC || b == KEY_ENTER) {
+            at = menu;
+        } else if (b == KEY_EXTENDED) {
+            pending = true;
+        } else if (b == KEY_SPACE) {
+            // The next key comes 60 ms after Space, when two of the sweep's
+            // 40 ms steps have sounded; it stops the sweep there.
+            for (int i = 0; i < 2; ++i) {
+                tenths = static_cast<int>(std::lround(-edge() + 2.0 * edge() * i / 74.0));
+                sound_point();
+            }
+            swallow = true;
+        }
+    }
+
+    void trace_scan(std::uint8_t scan) {
+        const int by = scan == SCAN_LEFT || scan == SCAN_RIGHT ? 1 : 10;
+        if (scan == SCAN_LEFT || scan == SCAN_PGDN) {
+            tenths = std::max(-edge(), tenths - by);
+        } else if (scan == SCAN_RIGHT || scan == SCAN_PGUP) {
+            tenths = std::min(edge(), tenths + by);
+        } else if (scan == SCAN_HOME) {
+            tenths = 0;
+        } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
+            for (int i = 1; i < 6; ++i) {
+                const int k = (traced + (scan == SCAN_UP ? -i : i) + 6) % 6;
+                if (!text[static_cast<size_t>(k)].empty()) {
+                    traced = k;
+                    break;
+                }
+            }
+        } else {
+            return;
+        }
+        sound_point();
     }
 
     void feed(const key& k) {
@@ -205,7 +332,8 @@ struct model {
 
     void menu_scan(std::uint8_t scan) {
         if (scan == SCAN_F5) {
-            return; // F5: the screen is rebuilt, the cell kept
+            scale = 20; // F5: the screen is rebuilt, the cell kept
+            return;
         }
         if (scan == SCAN_F1) {
             at = help;
@@ -228,6 +356,7 @@ struct model {
         int c = commands[col][row];
         if (c == -2) {
             at = zoom;
+            candidate = scale;
         } else if (c >= 0) {
             at = chooser;
             purpose = static_cast<command>(c);
@@ -291,6 +420,9 @@ struct generator {
             if (r < 82) {
                 return pick(other_extended);
             }
+            if (r < 85) {
+                return byte_key(r < 84 ? 'T' : 't');
+            }
             return anything();
         case model::chooser:
             if (r < 50) {
@@ -344,6 +476,17 @@ struct generator {
                 return esc;
             }
             return anything();
+        case model::trace:
+            if (r < 60) {
+                return pick({left, right, named("PgUp"), named("PgDn"), named("Home"), up, down});
+            }
+            if (r < 66) {
+                return named("Space");
+            }
+            if (r < 74) {
+                return pick({esc, enter});
+            }
+            return anything();
         case model::roots:
         case model::topic:
             return anything();
@@ -362,6 +505,8 @@ key closing_key(const model& m) {
     case model::zoom:
     case model::help:
         return esc;
+    case model::trace:
+        return m.swallow ? byte_key('a') : esc;
     case model::entry:
         return enter;
     default:

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/devices/device.h"
@@ -69,6 +72,17 @@ TEST(ReplayTool, BadOptionsAndScriptsEndWithStatusTwo) {
         {"a<wait 300000><wait 300001>b", {}, "<wait 300001>"},
         {"", {"--keys-file"}, "--keys-file"},
         {"", {"--keys-file", "/dev/null"}, "not both"},
+        // Empty file names, repeated options, two outputs in one file.
+        {"", {"--png", ""}, "--png needs a file name"},
+        {"", {"--dump="}, "--dump needs a file name"},
+        {"", {"--tones", ""}, "--tones needs a file name"},
+        {"", {"--png", "a.png", "--png", "b.png"}, "--png given twice"},
+        {"", {"--keys", "x"}, "--keys given twice"},
+        {"", {"--settle", "1", "--settle=2"}, "--settle given twice"},
+        {"", {"--fail-alloc", "--fail-alloc"}, "--fail-alloc given twice"},
+        {"", {"--png", "same", "--dump", "same"}, "name the same file"},
+        {"", {"--png", "same", "--tones", "./same"}, "name the same file"},
+        {"", {"--dump", "/dev/null", "--tones", "/dev/null"}, "name the same file"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.keys + (r.extra.empty() ? "" : " " + r.extra[0]));
@@ -216,6 +230,72 @@ TEST(ReplayTool, KeysFileRunsAsTheSameKeys) {
     fs::remove_all(dir);
 }
 
+TEST(ReplayTool, ARepeatedKeysFileIsRefused) {
+    const std::string dir = make_temp_dir();
+    write_whole_file(dir + "/ok.keys", "<F2>");
+    replay_options options;
+    options.keys_file = dir + "/ok.keys";
+    options.extra = {"--keys-file", "/nonexistent"};
+    const replay_run run = run_replay("", options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--keys-file given twice"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.screen.empty());
+    fs::remove_all(dir);
+}
+
+// What can stand where a key script is read: each is refused at once with
+// status 2, before more than the limit is read; memory stays within the
+// limit's reach.
+TEST(ReplayTool, AKeysFileThatIsNoRegularFileOrTooLargeIsRefused) {
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(mkfifo((dir + "/fifo.keys").c_str(), 0600), 0);
+    fs::create_directory(dir + "/folder.keys");
+    fs::create_symlink("/dev/zero", dir + "/zero.keys");
+    const off_t limit = 64 << 20;
+    write_whole_file(dir + "/over.keys", "<F2>");
+    ASSERT_EQ(truncate((dir + "/over.keys").c_str(), limit + 1), 0);
+    write_whole_file(dir + "/huge.keys", "<F2>");
+    ASSERT_EQ(truncate((dir + "/huge.keys").c_str(), 20LL << 30), 0);
+    write_whole_file(dir + "/limit.keys", "<F2>");
+    ASSERT_EQ(truncate((dir + "/limit.keys").c_str(), limit), 0);
+    write_whole_file(dir + "/spaces.keys", std::string(limit + 1, ' '));
+    const replay_run plain = run_replay("<F2>");
+    ASSERT_EQ(plain.status, 100);
+    struct row {
+        std::string file;  // --keys-file
+        std::string input; // standard input
+        const char* mentions;
+    };
+    const row rows[] = {
+        {dir + "/fifo.keys", "", "not a regular file"},
+        {dir + "/folder.keys", "", "not a regular file"},
+        {dir + "/zero.keys", "", "not a regular file"},
+        {"/dev/urandom", "", "not a regular file"},
+        {dir + "/over.keys", "", "larger than 64 MiB"},
+        {dir + "/huge.keys", "", "larger than 64 MiB"},
+        {"-", "/dev/zero", "zero byte"},
+        {"-", "/dev/urandom", "zero byte"},
+        {"-", dir + "/huge.keys", "zero byte"},
+        {"-", dir + "/spaces.keys", "larger than 64 MiB"},
+        // Read whole, the script at the limit holds zero bytes after its key.
+        {dir + "/limit.keys", "", "zero byte"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file + " " + r.input);
+        replay_options options;
+        options.keys_file = r.file;
+        options.env.input = r.input;
+        const replay_run run = run_replay("", options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(r.mentions), std::string::npos) << run.err;
+        EXPECT_TRUE(run.screen.empty());
+        if (run.peak_kib >= 0 && plain.peak_kib >= 0) {
+            EXPECT_LT(run.peak_kib, plain.peak_kib + 2 * (limit >> 10));
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(ReplayTool, KeysFileWithAZeroByteOrABadScriptIsRefused) {
     const std::string dir = make_temp_dir();
     write_whole_file(dir + "/zero.keys", std::string("ab\0c", 4));
@@ -240,6 +320,121 @@ TEST(ReplayTool, KeysFileWithAZeroByteOrABadScriptIsRefused) {
         EXPECT_TRUE(run.screen.empty());
     }
     fs::remove_all(dir);
+}
+
+namespace {
+
+// Each file of a folder with its bytes, to see that nothing changed or
+// was left behind.
+std::vector<std::pair<std::string, std::string>> folder_contents(const std::string& dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        files.push_back({name, entry.is_symlink() ? "-> " + fs::read_symlink(entry).string()
+                                                  : read_whole_file(entry.path().string())});
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace
+
+// An output that fails leaves the file in its place as it was and no part
+// of itself beside it, whether it fails before the run (a folder that is
+// not there) or while it is written (a full disk); two outputs in one file
+// are refused before either is touched.
+TEST(ReplayTool, AFailedOutputLeavesEveryFileAsItWas) {
+    struct row {
+        const char* what;
+        std::vector<std::string> extra; // @ for the case's folder
+        long file_bytes;
+        const char* mentions;
+    };
+    const row rows[] = {
+        {"a missing folder",
+         {"--dump", "@/keep.dump", "--png", "/nonexistent/x.png"},
+         0,
+         "/nonexistent/x.png"},
+        {"a full disk",
+         {"--dump", "@/keep.dump", "--png", "@/keep.png", "--tones", "@/keep.tones"},
+         4096,
+         "keep.dump"},
+        {"one file twice", {"--png", "@/keep.png", "--dump", "@/keep.png"}, 0, "the same file"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string dir = make_temp_dir();
+        write_whole_file(dir + "/keep.dump", "the dump before");
+        write_whole_file(dir + "/keep.png", "the picture before");
+        write_whole_file(dir + "/keep.tones", "the tones before");
+        const auto before = folder_contents(dir);
+        replay_options options;
+        for (std::string e : r.extra) {
+            if (e[0] == '@') {
+                e.replace(0, 1, dir);
+            }
+            options.extra.push_back(e);
+        }
+        options.env.file_bytes = r.file_bytes;
+        const replay_run run = run_replay("<F2>", options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(r.mentions), std::string::npos) << run.err;
+        auto after = folder_contents(dir);
+        if (r.file_bytes > 0) {
+            // The outputs that fit are written in full: the tone list, and
+            // the PNG when it is as small as a full disk leaves room for.
+            for (auto& [name, bytes] : after) {
+                if (name == "keep.tones") {
+                    EXPECT_EQ(bytes, "750 50\n");
+                    bytes = "the tones before";
+                }
+                if (name == "keep.png" && bytes != "the picture before") {
+                    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+                    bytes = "the picture before";
+                }
+            }
+        }
+        EXPECT_EQ(after, before);
+        fs::remove_all(dir);
+    }
+}
+
+// An output that is a link is replaced by the file, the link's target left
+// alone; an existing file keeps its permissions; a device or the tool's own
+// standard output is written straight to, never replaced.
+TEST(ReplayTool, LinksAreReplacedAndDevicesWrittenStraight) {
+    const std::string dir = make_temp_dir();
+    const std::string outside = make_temp_dir();
+    write_whole_file(outside + "/target", "not to be overwritten");
+    fs::create_symlink(outside + "/target", dir + "/link.png");
+    write_whole_file(dir + "/private.tones", "old");
+    chmod((dir + "/private.tones").c_str(), 0640);
+    replay_options options;
+    options.extra = {"--png", dir + "/link.png", "--tones", dir + "/private.tones"};
+    replay_run run = run_replay("<F2>", options);
+    EXPECT_EQ(run.status, 100) << run.err;
+    EXPECT_EQ(read_whole_file(outside + "/target"), "not to be overwritten");
+    EXPECT_FALSE(fs::is_symlink(dir + "/link.png"));
+    EXPECT_EQ(read_whole_file(dir + "/link.png").substr(1, 3), "PNG");
+    EXPECT_EQ(read_whole_file(dir + "/private.tones"), "750 50\n");
+    struct stat info;
+    ASSERT_EQ(stat((dir + "/private.tones").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    for (const char* device : {"/dev/stdout", "/proc/self/fd/1", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        replay_options straight;
+        straight.extra = {"--png", device};
+        run = run_replay("<F2>", straight);
+        EXPECT_EQ(run.status, 100) << run.err;
+        EXPECT_EQ(run.out.substr(0, 4), std::string(device) == "/dev/null" ? "" : "\x89PNG");
+    }
+    struct stat null_info;
+    ASSERT_EQ(stat("/dev/null", &null_info), 0);
+    EXPECT_TRUE(S_ISCHR(null_info.st_mode));
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    fs::remove_all(dir);
+    fs::remove_all(outside);
 }
 
 TEST(ReplayTool, PngShowsTheDumpInThePalette) {

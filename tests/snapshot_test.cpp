@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/host/snapshot.h"
 #include "platform/screen/graphics.h"
 #include "support/harness.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -174,32 +176,78 @@ void set_or_unset(const char* name, const char* value) {
 
 } // namespace
 
+// What can stand where user-dirs.dirs is read.
+enum user_dirs_kind { DIRS_TEXT, DIRS_FIFO, DIRS_ZERO, DIRS_FOLDER, DIRS_HUGE };
+
+// Places user-dirs.dirs at path: the text, or a FIFO, a link to /dev/zero, a
+// folder or a file of 1 GiB (mostly a hole) beginning with the text.
+void place_user_dirs(const fs::path& path, user_dirs_kind kind, const std::string& text) {
+    switch (kind) {
+    case DIRS_TEXT:
+        write_whole_file(path.string(), text);
+        break;
+    case DIRS_FIFO:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    case DIRS_ZERO:
+        fs::create_symlink("/dev/zero", path);
+        break;
+    case DIRS_FOLDER:
+        fs::create_directory(path);
+        break;
+    case DIRS_HUGE:
+        write_whole_file(path.string(), text);
+        ASSERT_EQ(truncate(path.c_str(), 1LL << 30), 0);
+        break;
+    }
+}
+
 TEST_F(Snapshot, GoesToThePicturesFolderNamedByTheLocalTime) {
     struct folder_case {
         const char* what;
         const char* xdg;       // XDG_PICTURES_DIR under the case's folder; null: unset
-        const char* user_dirs; // user-dirs.dirs, @ROOT@ for the case's folder; null: none
+        std::string user_dirs; // user-dirs.dirs, @ROOT@ for the case's folder; "": none
         bool dirs_in_home;     // user-dirs.dirs in ~/.config, XDG_CONFIG_HOME unset
         bool home_has_pictures;
         const char* expected; // under the case's folder
+        user_dirs_kind kind = DIRS_TEXT;
     };
-    const char* bilder = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    const std::string bilder = "# written by xdg-user-dirs-update\n"
+                               "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    // Cut after 4095 characters, this comment would end in a setting.
+    const std::string long_comment = "# " + std::string(4093, 'x') + "XDG_PICTURES_DIR=\"$HOME\"\n";
     const folder_case cases[] = {
         {"XDG_PICTURES_DIR first", "xdg", bilder, false, true, "xdg"},
-        {"XDG_PICTURES_DIR without ~/Pictures", "xdg", nullptr, false, false, "xdg"},
+        {"XDG_PICTURES_DIR without ~/Pictures", "xdg", "", false, false, "xdg"},
         {"user-dirs.dirs in XDG_CONFIG_HOME", nullptr, bilder, false, true, "home/Bilder"},
         {"user-dirs.dirs in ~/.config", nullptr, bilder, true, true, "home/Bilder"},
         {"user-dirs.dirs with a whole path", nullptr, "XDG_PICTURES_DIR=\"@ROOT@/elsewhere\"\n",
          false, false, "elsewhere"},
-        {"user-dirs.dirs naming a missing folder", nullptr, "XDG_PICTURES_DIR=\"$HOME/Missing\"\n",
-         false, true, "home/Pictures"},
-        {"~/Pictures when XDG_PICTURES_DIR is unset", nullptr, nullptr, false, true,
+        {"user-dirs.dirs naming the home folder itself", nullptr, "XDG_PICTURES_DIR=\"$HOME\"\n",
+         false, true, "home"},
+        {"${HOME}, export and leading blanks", nullptr,
+         " \texport  XDG_PICTURES_DIR=\"${HOME}/Bilder\"\n", false, true, "home/Bilder"},
+        {"no closing quote", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\n", false, true,
+         "home/Bilder"},
+        {"the last setting counts", nullptr,
+         "XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_PICTURES_DIR=$HOME/'Bilder'\n", false, true,
+         "home/Bilder"},
+        {"a long line is one line", nullptr,
+         "XDG_PICTURES_DIR=\"$HOME/Bilder\"" + std::string(5000, ' ') + "# end\n" + long_comment,
+         false, true, "home/Bilder"},
+        {"a relative value names none", nullptr, "XDG_PICTURES_DIR=\"Bilder\"\n", false, true,
          "home/Pictures"},
-        {"~/Pictures when XDG_PICTURES_DIR is empty", "", nullptr, false, true, "home/Pictures"},
-        {"the current folder without either", nullptr, nullptr, false, false, "here"},
+        {"user-dirs.dirs a FIFO", nullptr, "", false, true, "home/Pictures", DIRS_FIFO},
+        {"user-dirs.dirs a link to /dev/zero", nullptr, "", true, true, "home/Pictures", DIRS_ZERO},
+        {"user-dirs.dirs a folder", nullptr, "", false, true, "home/Pictures", DIRS_FOLDER},
+        {"user-dirs.dirs of 1 GiB", nullptr, bilder, false, true, "home/Pictures", DIRS_HUGE},
+        {"~/Pictures when XDG_PICTURES_DIR is unset", nullptr, "", false, true, "home/Pictures"},
+        {"~/Pictures when XDG_PICTURES_DIR is empty", "", "", false, true, "home/Pictures"},
+        {"the current folder without either", nullptr, "", false, false, "here"},
     };
     for (const folder_case& c : cases) {
+        SCOPED_TRACE(c.what);
         const fs::path root = fs::path(scratch) / "case";
         for (const char* folder :
              {"xdg", "home/.config", "home/Bilder", "here", "elsewhere", "config"}) {
@@ -208,14 +256,13 @@ TEST_F(Snapshot, GoesToThePicturesFolderNamedByTheLocalTime) {
         if (c.home_has_pictures) {
             fs::create_directories(root / "home/Pictures");
         }
-        if (c.user_dirs != nullptr) {
+        if (!c.user_dirs.empty() || c.kind != DIRS_TEXT) {
             std::string text = c.user_dirs;
             if (size_t at = text.find("@ROOT@"); at != std::string::npos) {
                 text.replace(at, 6, root.string());
             }
-            write_whole_file(
-                (root / (c.dirs_in_home ? "home/.config" : "config") / "user-dirs.dirs").string(),
-                text);
+            place_user_dirs(root / (c.dirs_in_home ? "home/.config" : "config") / "user-dirs.dirs",
+                            c.kind, text);
         }
         const std::string xdg = c.xdg != nullptr && c.xdg[0] ? (root / c.xdg).string() : "";
         set_or_unset("XDG_PICTURES_DIR", c.xdg != nullptr ? xdg.c_str() : nullptr);
@@ -229,18 +276,43 @@ TEST_F(Snapshot, GoesToThePicturesFolderNamedByTheLocalTime) {
         bool ok = save(path);
         const std::time_t after = std::time(nullptr);
         fs::current_path(old_cwd);
-        ASSERT_TRUE(ok) << c.what << ": " << path;
+        ASSERT_TRUE(ok) << path;
 
         const fs::path expected = root / c.expected;
         const std::string name = fs::path(path).filename().string();
-        EXPECT_EQ(fs::path(path).parent_path(), expected) << c.what;
-        EXPECT_TRUE(fs::is_regular_file(path)) << c.what;
-        EXPECT_EQ(names_in(expected), std::vector<std::string>{name}) << c.what;
+        EXPECT_EQ(fs::path(path).parent_path(), expected);
+        EXPECT_TRUE(fs::is_regular_file(path));
         EXPECT_TRUE(std::regex_match(name, std::regex("curvana-[0-9]{8}-[0-9]{6}\\.png"))) << name;
         const std::string stamp = name.substr(8, 15);
         EXPECT_TRUE(stamp == local_stamp(before) || stamp == local_stamp(after)) << name;
+        size_t pictures = 0;
+        for (const std::string& n : names_in(expected)) {
+            pictures += n.rfind("curvana-", 0) == 0;
+        }
+        EXPECT_EQ(pictures, 1u);
         fs::remove_all(root);
     }
+}
+
+// A folder named by user-dirs.dirs that does not exist is a failure that
+// names it, as one named by XDG_PICTURES_DIR is; nothing goes elsewhere.
+TEST_F(Snapshot, AMissingFolderFromUserDirsIsReported) {
+    const fs::path home = fs::path(scratch) / "home";
+    fs::create_directories(home / ".config");
+    fs::create_directories(home / "Pictures");
+    write_whole_file((home / ".config/user-dirs.dirs").string(),
+                     "XDG_PICTURES_DIR=\"$HOME/Missing\"\n");
+    unsetenv("XDG_PICTURES_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", home.c_str(), 1);
+    std::string reason;
+    EXPECT_FALSE(save(reason));
+    EXPECT_EQ(reason.rfind("cannot save: No such file or directory: " +
+                               (home / "Missing").string() + "/curvana-",
+                           0),
+              0u)
+        << reason;
+    EXPECT_EQ(names_in(home / "Pictures"), std::vector<std::string>{});
 }
 
 TEST_F(Snapshot, ASecondPictureInTheSameSecondKeepsTheFirst) {
@@ -267,11 +339,29 @@ TEST_F(Snapshot, AFailureIsReportedAndChangesNothing) {
     setenv("XDG_PICTURES_DIR", missing.c_str(), 1);
     std::string reason;
     EXPECT_FALSE(save(reason));
-    EXPECT_EQ(reason.rfind("cannot save " + missing + "/curvana-", 0), 0u) << reason;
-    EXPECT_NE(reason.find("No such file or directory"), std::string::npos) << reason;
+    EXPECT_EQ(reason.rfind("cannot save: No such file or directory: " + missing + "/curvana-", 0),
+              0u)
+        << reason;
     EXPECT_EQ(picture_diff(shown_screen(), before), "");
     EXPECT_EQ(screen_generation(), generation);
     EXPECT_EQ(names_in(scratch), std::vector<std::string>{});
+
+    // A path too long for the window's title loses its start, never the
+    // reason or the file's name, and is cut between whole UTF-8 characters.
+    std::string long_missing = scratch;
+    while (long_missing.size() < 1000) {
+        long_missing += "/\xc3\xa9t\xc3\xa9";
+    }
+    setenv("XDG_PICTURES_DIR", long_missing.c_str(), 1);
+    char title[512];
+    EXPECT_FALSE(snapshot_save(title, sizeof title));
+    const std::string shown(title);
+    const std::string head = "cannot save: No such file or directory: ...";
+    EXPECT_EQ(shown.rfind(head, 0), 0u) << shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex("/curvana-[0-9]{8}-[0-9]{6}\\.png$"))) << shown;
+    EXPECT_GE(shown.size(), sizeof title - 2);
+    EXPECT_NE(static_cast<unsigned char>(shown[head.size()]) & 0xC0, 0x80);
+    setenv("XDG_PICTURES_DIR", missing.c_str(), 1);
 
     // A message buffer too small for the reason is cut short, never overrun.
     char small[8];
@@ -280,4 +370,81 @@ TEST_F(Snapshot, AFailureIsReportedAndChangesNothing) {
     EXPECT_STREQ(small, "canno");
     EXPECT_EQ(small[6], 'x');
     EXPECT_FALSE(snapshot_save(nullptr, 0));
+}
+
+namespace {
+
+// The pictures folder /usr/bin/xdg-user-dir, the desktop's own reader,
+// finds in this user-dirs.dirs text ("" when it cannot be run).
+std::string desktop_reads(const std::string& text, const std::string& home) {
+    const std::string dir = make_temp_dir();
+    write_whole_file(dir + "/user-dirs.dirs", text);
+    env_change env;
+    env.set = {{"HOME", home}, {"XDG_CONFIG_HOME", dir}};
+    int status = -1;
+    std::string out = output_of({"xdg-user-dir", "PICTURES"}, env, dir, status);
+    fs::remove_all(dir);
+    if (status != 0) {
+        return "";
+    }
+    while (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+} // namespace
+
+// Lines the shell reads as a pictures folder are read to the same folder as
+// the desktop's tool finds; lines that need more of the shell name none.
+TEST(UserDirs, ReadAsTheDesktopsOwnToolReadsThem) {
+    const char* home = "/home/ann";
+    const char* agreed[] = {
+        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+        "XDG_PICTURES_DIR=\"${HOME}/Bilder\"",
+        "export XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+        " \t XDG_PICTURES_DIR=\"$HOME/My Pictures\"\n",
+        "XDG_PICTURES_DIR=\"$HOME/say \\\"cheese\\\"\"\n",
+        "XDG_PICTURES_DIR=$HOME/Bilder\n",
+        "XDG_PICTURES_DIR='/srv/$HOME'\n",
+        "XDG_PICTURES_DIR=\"/a b\"'/c'\\ d\n",
+        "XDG_PICTURES_DIR=\"$HOME\"\n",
+        "XDG_PICTURES_DIR=\"$HOME/back\\\\slash\"\n",
+        "XDG_PICTURES_DIR=\"$HOME/a\"; XDG_MUSIC_DIR=\"$HOME/b\"\n",
+        "XDG_PICTURES_DIR=\"$HOME/a\" # a comment\n",
+        "XDG_PICTURES_DIR=\"$HOME/first\"\nXDG_PICTURES_DIR=\"$HOME/second\"\n",
+        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_PICTURES_DIRS=\"$HOME/not this\"\n",
+        "XDG_PICTURES_DIR=\"$HOME/\xc3\xa9t\xc3\xa9\"\n",
+        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n# XDG_PICTURES_DIR=\"$HOME/commented\"\n",
+    };
+    const bool have_tool = on_path("xdg-user-dir");
+    for (const char* text : agreed) {
+        SCOPED_TRACE(text);
+        std::string folder = "(none)";
+        EXPECT_TRUE(user_dirs_pictures(text, home, folder));
+        if (have_tool) {
+            EXPECT_EQ(folder, desktop_reads(text, home));
+        }
+        EXPECT_EQ(folder.rfind('/', 0), 0u);
+    }
+    const char* none[] = {
+        "",
+        "# XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+        "XDG_PICTURES_DIR=\"\"\n",
+        "XDG_PICTURES_DIR=\"Bilder\"\n",
+        "XDG_PICTURES_DIR = \"$HOME/Bilder\"\n",
+        "XDG_PICTURES_DIR=\"$HOMEWORK/Bilder\"\n",
+        "XDG_PICTURES_DIR=\"$OTHER/Bilder\"\n",
+        "XDG_PICTURES_DIR=\"/srv/$HOME\"\n",
+        "XDG_PICTURES_DIR=\"`id -un`\"\n",
+        "XDG_PICTURES_DIR=/a>b\n",
+        "exportXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n",
+    };
+    for (const char* text : none) {
+        SCOPED_TRACE(text);
+        std::string folder = "(none)";
+        EXPECT_FALSE(user_dirs_pictures(text, home, folder));
+        EXPECT_EQ(folder, "(none)");
+    }
 }

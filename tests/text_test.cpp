@@ -56,20 +56,37 @@ int first_ink_row(int font) {
     return font == 0 ? 0 : 1;
 }
 
+// The rows, counted from the box top, that a style's ink may take: from the
+// first ink row down to the box's last row, its lowest descender. The
+// panel's face (font 7 at size 3) is centred between the panel's frame
+// lines instead, 3 rows below the box top and 1.3 boxes apart: its ink keeps
+// a blank row inside both, its descenders reaching below the box.
+struct ink_band {
+    int top, bottom;
+};
+ink_band band_of(style s) {
+    const int h = textheight("X");
+    if (s.font == 7 && s.size == 3) {
+        return {3 + 2, static_cast<int>(1.3 * h) + 3 - 2};
+    }
+    return {first_ink_row(s.font), h - 1};
+}
+
 std::string name_of(style s) {
     return "font " + std::to_string(s.font) + " size " + std::to_string(s.size);
 }
 
-// The ink of one character drawn alone at (100, 100), as rows of its box
-// (and the overhang either side): what tells it apart from the others.
-std::vector<char> glyph_ink(unsigned char c) {
+// The ink of one character drawn alone at (100, 100) in style s, which is in
+// force, as the rows of its band (and the overhang either side): what tells
+// it apart from the others.
+std::vector<char> glyph_ink(style s, unsigned char c) {
     cleardevice();
     char one[2] = {static_cast<char>(c), 0};
     outtextxy(100, 100, one);
     picture p = shown_screen();
-    int w = textwidth(one), h = textheight("X");
+    int w = textwidth(one);
     std::vector<char> ink;
-    for (int y = 100; y < 100 + h; ++y) {
+    for (int y = 100; y <= 100 + band_of(s).bottom; ++y) {
         for (int x = 100 - overhang; x < 100 + w + overhang; ++x) {
             ink.push_back(static_cast<char>(at(p, x, y) == 15));
         }
@@ -138,24 +155,27 @@ TEST(Text, GlyphsStayInsideTheirBoxAndFillItsHeight) {
         EXPECT_LE(e.right, 100 + w - 1 + overhang) << name_of(s);
         // blank rows above the capitals (none in the console font), the
         // capitals in the upper half
-        EXPECT_GE(e.top, 100 + first_ink_row(s.font)) << name_of(s);
+        ink_band band = band_of(s);
+        EXPECT_GE(e.top, 100 + band.top) << name_of(s);
         EXPECT_LE(e.top, 100 + h / 2) << name_of(s);
-        EXPECT_EQ(e.bottom, 100 + h - 1) << name_of(s); // the lowest descender
+        EXPECT_EQ(e.bottom, 100 + band.bottom) << name_of(s); // the lowest descender
     }
 }
 
 // What is wrong with where character c's ink lies, drawn alone at (100, 100)
-// in the style in force: "" when it lies in its box below the blank top rows.
-std::string misplaced_ink(int font, char c) {
+// in style s, which is in force: "" when it lies in its band of rows and
+// within its advance.
+std::string misplaced_ink(style s, char c) {
     cleardevice();
     char one[2] = {c, 0};
     outtextxy(100, 100, one);
     extent e = extent_of(shown_screen(), 15);
-    int h = textheight("X"), w = textwidth(one);
+    int w = textwidth(one);
     if (e.left > e.right) {
         return "no ink";
     }
-    if (e.top < 100 + first_ink_row(font) || e.bottom > 100 + h - 1) {
+    ink_band band = band_of(s);
+    if (e.top < 100 + band.top || e.bottom > 100 + band.bottom) {
         return "rows " + std::to_string(e.top - 100) + ".." + std::to_string(e.bottom - 100);
     }
     if (e.left < 100 - overhang || e.right > 100 + w - 1 + overhang) {
@@ -169,7 +189,7 @@ TEST(Text, EveryPrintableCharacterStaysBelowTheTopOfItsBox) {
     for (auto s : used_styles) {
         settextstyle(s.font, 0, s.size);
         for (char c = 33; c <= 126; ++c) {
-            EXPECT_EQ(misplaced_ink(s.font, c), "") << name_of(s) << " '" << c << "'";
+            EXPECT_EQ(misplaced_ink(s, c), "") << name_of(s) << " '" << c << "'";
         }
     }
 }
@@ -180,7 +200,7 @@ TEST(Text, EveryPrintableCharacterLooksDifferentAtEveryUsedSize) {
         settextstyle(s.font, 0, s.size);
         std::set<std::vector<char>> seen;
         for (int c = 32; c <= 126; ++c) {
-            EXPECT_TRUE(seen.insert(glyph_ink(static_cast<unsigned char>(c))).second)
+            EXPECT_TRUE(seen.insert(glyph_ink(s, static_cast<unsigned char>(c))).second)
                 << name_of(s) << ": '" << static_cast<char>(c) << "' looks like one before it";
         }
     }
@@ -217,6 +237,31 @@ TEST(Text, TheMenuFontFitsTheMenu) {
     EXPECT_LE(250 + 5.1 * h, 425);
     for (const char* label : {"New Graph", "Graph All", "Clear Graph", "Roots", "Zoom", "Values"}) {
         EXPECT_LT(textwidth(label), 12 * w) << label;
+    }
+}
+
+TEST(Text, TheSmallAxisDigitsFitATenPixelCell) {
+    // Zoom 10 writes "-18" 2 pixels right of a grid line and the next
+    // line comes 10 pixels on: its ink must end before that line.
+    open_screen();
+    settextstyle(2, 0, 1);
+    for (const char* number : {"-18", "-10", "-17", "17", "-9"}) {
+        cleardevice();
+        outtextxy(102, 100, number);
+        extent e = extent_of(shown_screen(), 15);
+        EXPECT_GE(e.left, 102) << number;
+        EXPECT_LE(e.right, 109) << number;
+    }
+    // the zero hollow, the eight crossed in the middle of its ink
+    for (char digit : {'0', '8'}) {
+        cleardevice();
+        char one[2] = {digit, 0};
+        outtextxy(100, 100, one);
+        picture p = shown_screen();
+        extent e = extent_of(p, 15);
+        int cx = (e.left + e.right) / 2, cy = (e.top + e.bottom) / 2;
+        EXPECT_EQ(at(p, cx, cy) == 15, digit == '8') << digit;
+        EXPECT_EQ(at(p, e.left, cy) == 15, digit == '0') << digit;
     }
 }
 
@@ -300,9 +345,10 @@ TEST(Text, VerticalStrokedTextStaysInItsTurnedBox) {
         extent e = extent_of(p, 15);
         std::string what = std::to_string(s.font) + " size " + std::to_string(s.size);
         // the box's top edge is on the left, its blank rows too
-        EXPECT_GE(e.left, 200 - h + first_ink_row(s.font)) << what;
+        ink_band band = band_of(s);
+        EXPECT_GE(e.left, 200 - h + band.top) << what;
         EXPECT_LE(e.left, 200 - h + h / 2) << what;
-        EXPECT_EQ(e.right, 199) << what;
+        EXPECT_EQ(e.right, 200 - h + band.bottom) << what;
         EXPECT_GE(e.top, 100 - overhang) << what;
         EXPECT_LE(e.bottom, 100 + w - 1 + overhang) << what;
         // "G" first, at the bottom: nothing of it above the bottom character's room

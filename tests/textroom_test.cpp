@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +206,105 @@ TEST(PanelText, SmallPowersAreTallRaisedAndBelowTheFrameLine) {
     }
 }
 
+TEST(PanelText, DigitsAreTallAndCentredBetweenTheFrameLines) {
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        std::vector<std::string> texts(SLOT_COUNT);
+        texts[k] = "0123456789";
+        rows digits = ink_rows(panel_with(texts), panel_text_x(), panel_right, 14 - k);
+        int top_line = panel_row_top(k), bottom_line = panel_row_top(k + 1);
+        std::string where = "rows " + std::to_string(digits.top) + ".." +
+                            std::to_string(digits.bottom) + " between lines " +
+                            std::to_string(top_line) + " and " + std::to_string(bottom_line);
+        EXPECT_GE(digits.bottom - digits.top + 1, 16) << where;
+        // the middle of the ink within a pixel of the middle between the lines
+        EXPECT_LE(std::abs(digits.top + digits.bottom - top_line - bottom_line), 2) << where;
+    }
+}
+
+TEST(PanelText, ThePointIsASmallDotOnTheBaseline) {
+    open_screen();
+    setcolor(15);
+    settextstyle(7, 0, 3);
+    outtextxy(100, 100, "8");
+    outtextxy(200, 100, ".");
+    picture p = shown_screen();
+    rows digit = ink_rows(p, 90, 150, 15), dot = ink_rows(p, 190, 250, 15);
+    int left = 250, right = 0;
+    for (int x = 190; x <= 250; ++x) {
+        if (count_colour(p, x, 0, x, 479, 15) > 0) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    EXPECT_LE(right - left + 1, 2);
+    EXPECT_LE(dot.bottom - dot.top + 1, 2);
+    EXPECT_EQ(dot.bottom, digit.bottom); // on the baseline
+    // a dot, not a tick: every pixel of its box is ink
+    EXPECT_EQ(count_colour(p, left, dot.top, right, dot.bottom, 15),
+              (right - left + 1) * (dot.bottom - dot.top + 1));
+}
+
+// The columns of slot k's row holding ink of its colour, as runs.
+std::vector<std::pair<int, int>> ink_runs(const picture& p, int k) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x <= panel_right; ++x) {
+        bool ink =
+            count_colour(p, x, panel_row_top(k) + 1, x, panel_row_top(k + 1) - 1, 14 - k) > 0;
+        if (ink && (runs.empty() || runs.back().second != x - 1)) {
+            runs.emplace_back(x, x);
+        } else if (ink) {
+            runs.back().second = x;
+        }
+    }
+    return runs;
+}
+
+TEST(PanelText, TheEqualsSignStandsMidwayBetweenTheYAndTheEquation) {
+    for (const char* text : {"2x", "x3", "-1", ".5", "+7"}) {
+        for (int k : {0, 3}) {
+            std::vector<std::string> texts(SLOT_COUNT);
+            texts[k] = text;
+            std::vector<std::pair<int, int>> runs = ink_runs(panel_with(texts), k);
+            ASSERT_GE(runs.size(), 3u) << text;
+            // the y, the = and the first character of the text
+            int before = runs[1].first - runs[0].second - 1;
+            int after = runs[2].first - runs[1].second - 1;
+            EXPECT_LE(std::abs(before - after), 1)
+                << text << " in row " << k << ": " << before << " and " << after;
+        }
+    }
+}
+
+TEST(PanelText, TheCursorAfterASmallPowerSitsAtItsBaseline) {
+    for (const std::string text : {"x2", "3x7", "-x0"}) {
+        for (int k : {0, 5}) {
+            std::vector<std::string> texts(SLOT_COUNT);
+            texts[k] = text.substr(0, text.size() - 1);
+            picture without_power = panel_with(texts);
+            texts[k] = text + "-";
+            picture with_minus = panel_with(texts);
+            texts[k] = text;
+            picture with_power = panel_with(texts);
+            rows power = changed_rows(with_power, without_power);
+            rows minus = changed_rows(with_minus, with_power);
+            // the cursor at its first showing
+            headless_set_settle(50);
+            load_keys("");
+            EXPECT_THROW(get_draw_equations(k, equations(k)), headless_script_end);
+            headless_set_settle(500);
+            rows cursor = changed_rows(shown_screen(), with_power);
+            std::string where = text + " in row " + std::to_string(k) + ": power " +
+                                std::to_string(power.top) + ".." + std::to_string(power.bottom) +
+                                ", cursor " + std::to_string(cursor.top) + ".." +
+                                std::to_string(cursor.bottom) + ", minus " +
+                                std::to_string(minus.top) + ".." + std::to_string(minus.bottom);
+            EXPECT_EQ(cursor.top, cursor.bottom) << where;
+            EXPECT_EQ(cursor.top, power.bottom + 1) << where;
+            EXPECT_LT(cursor.bottom, minus.top - 1) << where;
+        }
+    }
+}
+
 // The grid alone at a zoom, centred as on the main screen.
 picture grid_at(int zoom) {
     open_screen();
@@ -224,12 +324,10 @@ grid_damage grid_damage_at(int zoom) {
         d.axis += at(p, i, 210) != 15; // the x axis
         d.axis += at(p, 440, i - 230) != 15;
     }
-    // Vertical lines count where the cells are wide enough for three glyphs
-    // of 4 pixels ("-18" at zoom 10 is not).
     for (int y = 30; y <= 390; ++y) {
         for (int x = 260; x <= 620; ++x) {
             bool row_line = (y - 30) % zoom == 0, column_line = (x - 260) % zoom == 0;
-            bool on_line = (row_line || (column_line && zoom >= 15)) && x != 440 && y != 210;
+            bool on_line = (row_line || column_line) && x != 440 && y != 210;
             d.numbers += at(p, x, y) == 10;
             d.touching += (y - 31) % zoom == 0 && at(p, x, y) == 10;
             d.lines += on_line && at(p, x, y) != 7;

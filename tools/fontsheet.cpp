@@ -33,7 +33,10 @@ int draw_style(const style& s, int y) {
     outtextxy(0, y + 9, s.where);
     settextstyle(s.font, 0, s.size);
     setcolor(15);
+    // The panel's face is set in rows 1.3 boxes apart, its descenders
+    // reaching below the box; every other face keeps inside its box.
     const int h = textheight("X"), left = 104;
+    const int pitch = s.font == 7 && s.size > 1 ? static_cast<int>(1.3 * h) : h;
     std::string text = "Help Curvana";
     if (s.font != 0 || s.size < 4) {
         text.clear();
@@ -46,7 +49,7 @@ int draw_style(const style& s, int y) {
         char one[2] = {c, 0};
         if (x + textwidth(one) > SCREEN_WIDTH - 2) {
             x = left;
-            y += h;
+            y += pitch;
         }
         outtextxy(x, y, one);
         x += textwidth(one);
@@ -54,7 +57,7 @@ int draw_style(const style& s, int y) {
     // the box top of the first line, to show the blank rows above the capitals
     setcolor(4);
     line(left - 4, top, left - 2, top);
-    return std::max(y + h, top + 18) + 3;
+    return std::max(y + pitch, top + 18) + 2;
 }
 
 } // namespace
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     }
     int driver = 9, mode = 2;
     initgraph(&driver, &mode, "");
-    int y = 0;
+    int y = 2; // a margin above the first line
     for (const style& s : used_styles) {
         y = draw_style(s, y);
     }

@@ -1,8 +1,10 @@
 // The help menu, the topic screens and the reading of the help files.
 #include "help/help.h"
 
-#include <climits>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "help/wordwrap.h"
 #include "platform/devices/console.h"
@@ -110,6 +112,12 @@ void help_branch(int opt) {
     }
 }
 
+// The 9-pixel lines of the small font at size 4 would put the shadow of a
+// descender, 2 pixels down, on the capitals of the next line.
+int help_body_pitch() {
+    return std::max(textheight("X"), 11);
+}
+
 void help_topic_display(const char* title, const char* filename, int txtsize) {
     cleardevice();
     setbkcolor(BROWN);
@@ -123,61 +131,52 @@ void help_topic_display(const char* title, const char* filename, int txtsize) {
     line(rule, 0, rule, getmaxy());
 
     settextstyle(2, 0, txtsize);
+    const int pitch = help_body_pitch();
     char* text = load_file(filename);
     if (text != nullptr) {
         setcolor(DARK_GREY);
-        wordwrap(text, 102, 602, 12);
+        wordwrap_spaced(text, 102, 602, 12, pitch);
         setcolor(YELLOW);
-        wordwrap(text, 100, 600, 10);
+        wordwrap_spaced(text, 100, 600, 10, pitch);
     }
     read_key();
     std::free(text);
 }
 
 char* load_file(const char* filename) {
-    std::FILE* file = open_data_file(filename);
-    if (file == nullptr) {
+    // The file is read by its size, so a FIFO, a device or a huge file named
+    // like a help file is refused at once instead of blocking or being
+    // counted byte by byte.
+    std::string bytes;
+    if (read_data_file(filename, help_file_limit, bytes).status != FILE_READ_OK) {
         cannot_open(filename);
         return nullptr;
     }
-    long count = filesize(file);
-    char* text = nullptr;
-    if (count >= 0 && count <= help_file_limit) {
-        text = static_cast<char*>(std::malloc(static_cast<size_t>(count) + 1));
-    }
+    const long count = filesize(bytes.data(), bytes.size());
+    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(count) + 1));
     if (text == nullptr) {
-        std::fclose(file);
         cannot_open(filename);
         return nullptr;
     }
     // The same text reading as the count: carriage returns dropped, a Ctrl-Z
-    // ends the text. A file that shrank meanwhile gives a shorter text.
+    // ends the text.
     long n = 0;
-    while (n < count) {
-        int c = std::getc(file);
-        if (c == EOF || c == ctrl_z) {
+    for (char c : bytes) {
+        if (c == ctrl_z) {
             break;
         }
         if (c != '\r') {
-            text[n++] = static_cast<char>(c);
+            text[n++] = c;
         }
     }
     text[n] = '\0';
-    std::fclose(file);
     return text;
 }
 
-long filesize(std::FILE* file) {
+long filesize(const char* bytes, size_t size) {
     long count = 0;
-    for (;;) {
-        int c = std::getc(file);
-        if (c == EOF || c == ctrl_z) {
-            break;
-        }
-        if (c != '\r' && count < LONG_MAX) {
-            ++count;
-        }
+    for (size_t i = 0; i < size && bytes[i] != ctrl_z; ++i) {
+        count += bytes[i] != '\r';
     }
-    std::rewind(file);
     return count;
 }

@@ -86,10 +86,14 @@ end_mark read_piece(const char*& read, char (&piece)[piece_max + 1], int base) {
 } // namespace
 
 void wordwrap(const char* str, int min, int max, int ycoord) {
+    wordwrap_spaced(str, min, max, ycoord, textheight("X"));
+}
+
+void wordwrap_spaced(const char* str, int min, int max, int ycoord, int line_pitch) {
     long long x = min;
     long long y = ycoord;
     const int base = getcolor();
-    const long long line_height = textheight("X");
+    const long long line_height = line_pitch;
     const long long tab_advance = textwidth("XXXX");
     // Pieces that start this far below the screen cannot show any pixel; they
     // are still laid out (and coloured) but not handed to the font.

@@ -7,6 +7,8 @@
 // unless the colour in force on entry is 8. Uses the caller's font, size and
 // colour; leaves the colour of the last piece drawn.
 void wordwrap(const char* str, int min, int max, int ycoord);
+// The same with lines line_pitch pixels apart instead of the font's height.
+void wordwrap_spaced(const char* str, int min, int max, int ycoord, int line_pitch);
 // Puts num pixels of random colours 0 to 14 at random places, never in the
 // last column or row. The generator is never seeded.
 void stars(int num);

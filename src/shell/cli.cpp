@@ -16,7 +16,7 @@ namespace {
 
 void print_usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: curvana [--help | --version]\n"
+                 "Usage: curvana [--speak] [--help | --version]\n"
                  "\n"
                  "Curvana is a keyboard-driven equation plotter. Keep up to six equations\n"
                  "y = a*x^pow + b*x + c, typed as texts such as 2x2+3x-5, plot them over a\n"
@@ -24,6 +24,7 @@ void print_usage(std::FILE* out) {
                  "\n"
                  "Keys:\n"
                  "  arrows, Enter  choose and run a command of the main menu\n"
+                 "  T              trace a curve: arrows step, Space plays it, Esc ends\n"
                  "  F1             help topics\n"
                  "  F5             draw the main screen afresh\n"
                  "  Esc            cancel a dialog; in the main menu, quit\n"
@@ -37,26 +38,48 @@ void print_usage(std::FILE* out) {
                  "Options:\n"
                  "  --help         show this text and exit\n"
                  "  --version      show the version and exit\n"
+                 "  --speak        also speak every status line message through the\n"
+                 "                 desktop's speech service (speech-dispatcher)\n"
                  "\n"
                  "See curvana(1) for more.\n",
                  CURVANA_DATA_DIR);
 }
 
+bool is_action(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "--version") == 0;
+}
+
 } // namespace
+
+bool& speak_requested() {
+    static bool speak = false;
+    return speak;
+}
 
 int handle_command_line(int argc, const char* const* argv) {
     if (argc < 2) {
         return -1;
     }
     // Every argument must be known before any is acted on.
+    const char* action = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "--version") != 0) {
+        if (std::strcmp(argv[i], "--speak") == 0) {
+            continue;
+        }
+        if (!is_action(argv[i])) {
             std::fprintf(stderr, "curvana: unknown argument '%s'\n", argv[i]);
             print_usage(stderr);
             return 2;
         }
+        if (action == nullptr) {
+            action = argv[i];
+        }
     }
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (action == nullptr) {
+        speak_requested() = true;
+        return -1;
+    }
+    if (std::strcmp(action, "--help") == 0) {
         print_usage(stdout);
     } else {
         std::printf("curvana %s\n", CURVANA_VERSION);

@@ -16,6 +16,7 @@
 #include "platform/screen/graphics.h"
 #include "plot/graph.h"
 #include "plot/grid.h"
+#include "plot/trace.h"
 #include "shell/exit.h"
 #include "shell/status.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 constexpr coord menu_origin{10.0f, 250.0f};
 constexpr coord rebuild_request{-1.0f, -1.0f};
+// T in the menu: Trace, which needs the plotting state that options() holds.
+constexpr coord trace_request{-2.0f, -2.0f};
+constexpr coord no_request{-3.0f, -3.0f};
 // The panel's red, which the highlight is painted out in.
 constexpr int menu_colour = RED;
 // Half the blink cycle, in hundredths of a second.
@@ -120,6 +124,18 @@ void blink_step(box cell, int& time1) {
     kbhit_quiet(blink_quiet(time1, time2));
 }
 
+// What a plain key asks of the menu loop: Enter the selected cell, T or t
+// Trace; no_request for every other key.
+coord plain_key_request(int key, menu_place at) {
+    if (key == KEY_ENTER) {
+        return coord{float(at.row), float(at.col)};
+    }
+    if (key == 'T' || key == 't') {
+        return trace_request;
+    }
+    return no_request;
+}
+
 void beep() {
     sound(750);
     delay(50);
@@ -137,6 +153,10 @@ void options(short zoom, coord mid) {
     for (;;) {
         settextstyle(2, 0, 6);
         coord position = options_select(cell00, opt);
+        if (position.x == trace_request.x) {
+            trace_procedure(zoom, mid);
+            continue;
+        }
         if (position.x < 0.0f) {
             return;
         }
@@ -219,8 +239,9 @@ coord options_select(box cell00, menu_table& opt) {
             if (key == KEY_ESC) {
                 exit_all();
             }
-            if (key == KEY_ENTER) {
-                return coord{float(at.row), float(at.col)};
+            const coord chosen = plain_key_request(key, at);
+            if (chosen.x != no_request.x) {
+                return chosen;
             }
             if (key == KEY_EXTENDED) {
                 const int scan = getch();

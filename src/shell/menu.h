@@ -17,7 +17,8 @@ box draw_options(menu_table& opt);
 
 // Runs the selection from the remembered cell. Returns the chosen cell on
 // Enter as (row, col); a rebuild request (F5, or the end of the help) comes
-// back as a position with negative coordinates. Esc ends the program.
+// back as a position with negative coordinates, as does T (Trace). Esc ends
+// the program.
 coord options_select(box cell00, menu_table& opt);
 
 // Puts the selection back on the first cell (New Graph), where a run starts.

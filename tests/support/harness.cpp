@@ -86,7 +86,22 @@ replay_run run_replay(const std::string& keys, const replay_options& options) {
     const std::string dump = tmp + "/screen.dump", tones = tmp + "/tones.txt";
     const std::string out = tmp + "/out.txt", err = tmp + "/err.txt";
     std::string program = options.program.empty() ? std::string(CURVANA_REPLAY) : options.program;
-    std::vector<std::string> args = {program, "--dump", dump, "--tones", tones};
+    // The run's own dump and tone list, unless the test names those outputs.
+    auto names = [&options](const std::string& option) {
+        for (const std::string& e : options.extra) {
+            if (e == option || e.rfind(option + "=", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::string> args = {program};
+    if (!names("--dump")) {
+        args.insert(args.end(), {"--dump", dump});
+    }
+    if (!names("--tones")) {
+        args.insert(args.end(), {"--tones", tones});
+    }
     if (options.keys_file.empty()) {
         args.insert(args.end(), {"--keys", keys});
     } else {

@@ -60,8 +60,9 @@ struct replay_run {
     long peak_kib = -1; // peak resident memory of the run, -1 when unknown
 };
 
-// Runs the replay tool with --keys, --dump and --tones, stopping it after
-// five minutes. The scratch folder for the dump and the tones (and the fresh
+// Runs the replay tool with --keys, --dump and --tones (the last two left to
+// the test when its extra arguments name them), stopping it after five
+// minutes. The scratch folder for the dump and the tones (and the fresh
 // folder to run in) is open to every user when the run is unprivileged.
 replay_run run_replay(const std::string& keys, const replay_options& options = {});
 // A fresh folder holding a copy of the replay tool and the given files

@@ -22,7 +22,7 @@ struct stop {
     std::string entry_text = {}; // its text so far
 };
 
-// Two equations, Graph All, Zoom, Roots, Values with scrolling, a help
+// Two equations, Graph All, Zoom, Roots, Values with scrolling, Trace, a help
 // topic and F5, from the start of the program.
 extern const std::vector<stop> journey;
 

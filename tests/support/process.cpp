@@ -110,6 +110,13 @@ child start_child(const std::vector<std::string>& args, const env_change& env,
             const rlimit stack{bytes, bytes};
             setrlimit(RLIMIT_STACK, &stack);
         }
+        if (env.file_bytes > 0) {
+            // Ignored, the signal leaves the write to fail with EFBIG.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlim_t bytes = static_cast<rlim_t>(env.file_bytes);
+            const rlimit size{bytes, bytes};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
         constexpr uid_t nobody = 65534;
         if (env.unprivileged && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {

@@ -22,6 +22,9 @@ struct env_change {
     bool unprivileged = false;
     // The child's main stack limit in KiB; 0 leaves it as it is.
     long stack_kib = 0;
+    // The largest file the child may write, in bytes, so that a write past it
+    // fails as on a full disk; 0 leaves it as it is.
+    long file_bytes = 0;
     // The file the child reads as its standard input; empty: /dev/null.
     std::string input = {};
 };

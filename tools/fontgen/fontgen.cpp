@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -396,6 +397,7 @@ int read_ascent(const std::string& d, const char* path) {
 struct face {
     int width = 0, height = 0, ascent = 0;
     std::vector<unsigned> rows; // glyph_count * height, leftmost pixel in bit 15
+    std::vector<int> advances;  // each glyph's own, when the face is set proportionally
 };
 
 // Puts one glyph's bitmap into its cell, each row shifted to where the
@@ -453,18 +455,83 @@ face convert_pcf(const char* path) {
     return f;
 }
 
-// Glyphs of our own in place of a face's, read from the glyph file: for each
-// a line "glyph FACE C", then the face's full cell, one line per row, '#' for
-// ink and '.' for blank. Lines starting with ';' and empty lines are skipped.
+// What the glyph file changes (its own comment says how it is written):
+// bitmap glyphs drawn in place of a face's, stroked glyphs in place of a
+// Hershey font's, faces set with each glyph's own advance, and fonts whose
+// descenders are shortened.
 struct glyph_patch {
     std::string face; // the NAME the face is given on the command line
     char ch = 0;
     std::vector<std::string> rows;
 };
 
-std::vector<glyph_patch> read_patches(const char* path) {
+struct stroke_patch {
+    std::string font; // "script" or "triplex_script"
+    char ch = 0;
+    glyph g;
+};
+
+struct descender_limit {
+    std::string font;
+    int units = 0;
+};
+
+struct glyph_file {
+    std::vector<glyph_patch> bitmaps;
+    std::vector<stroke_patch> strokes;
+    std::vector<std::string> proportional;
+    std::vector<descender_limit> descenders;
+};
+
+// The words of a line.
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) {
+        out.push_back(w);
+    }
+    return out;
+}
+
+// A whole number, or a failure naming the line it is on.
+int number_in(const std::string& word, const std::string& line) {
+    size_t used = 0;
+    int v = 0;
+    try {
+        v = std::stoi(word, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != word.size()) {
+        fail("not a number in the glyph file: " + line);
+    }
+    return v;
+}
+
+// One stroke, "x,y x,y ...", in Hershey units, added to g.
+void add_stroke(glyph& g, const std::string& line) {
+    if (!g.points.empty()) {
+        g.points.push_back(FONT_PEN_UP);
+        g.points.push_back(FONT_PEN_UP);
+    }
+    for (const std::string& pt : words_of(line)) {
+        size_t comma = pt.find(',');
+        if (comma == std::string::npos) {
+            fail("a stroke point is written x,y: " + line);
+        }
+        int x = number_in(pt.substr(0, comma), line), y = number_in(pt.substr(comma + 1), line);
+        if (x < -100 || x > 100 || y < -100 || y > 100) {
+            fail("a stroke point lies too far out: " + line);
+        }
+        g.points.push_back(x);
+        g.points.push_back(y);
+    }
+}
+
+glyph_file read_glyph_file(const char* path) {
     std::istringstream in(read_file(path));
-    std::vector<glyph_patch> out;
+    glyph_file out;
+    enum { none, bitmap, strokes } open = none; // what further lines belong to
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
@@ -472,12 +539,27 @@ std::vector<glyph_patch> read_patches(const char* path) {
         if (line.empty() || line[0] == ';') {
             continue;
         }
-        size_t space = line.find(' ', 6);
-        if (line.compare(0, 6, "glyph ") == 0 && space != std::string::npos &&
-            space + 2 == line.size() && space > 6) {
-            out.push_back({line.substr(6, space - 6), line[space + 1], {}});
-        } else if (!out.empty() && line.find_first_not_of("#.") == std::string::npos) {
-            out.back().rows.push_back(line);
+        std::vector<std::string> w = words_of(line);
+        bool one_char = w.size() >= 3 && w[2].size() == 1;
+        if (w[0] == "glyph" && w.size() == 3 && one_char) {
+            out.bitmaps.push_back({w[1], w[2][0], {}});
+            open = bitmap;
+        } else if (w[0] == "strokes" && w.size() == 5 && one_char) {
+            glyph g;
+            g.left = number_in(w[3], line);
+            g.right = number_in(w[4], line);
+            out.strokes.push_back({w[1], w[2][0], g});
+            open = strokes;
+        } else if (w[0] == "proportional" && w.size() == 2) {
+            out.proportional.push_back(w[1]);
+            open = none;
+        } else if (w[0] == "descenders" && w.size() == 3) {
+            out.descenders.push_back({w[1], number_in(w[2], line)});
+            open = none;
+        } else if (open == bitmap && line.find_first_not_of("#.") == std::string::npos) {
+            out.bitmaps.back().rows.push_back(line);
+        } else if (open == strokes) {
+            add_stroke(out.strokes.back().g, line);
         } else {
             fail(std::string("bad line in ") + path + ": " + line);
         }
@@ -485,18 +567,38 @@ std::vector<glyph_patch> read_patches(const char* path) {
     return out;
 }
 
-void apply_patches(const std::vector<glyph_patch>& patches, const std::string& name, face& f) {
-    for (const glyph_patch& p : patches) {
+size_t slot_of(char ch, const std::string& name) {
+    if (ch < FONT_FIRST_CHAR || ch > FONT_LAST_CHAR) {
+        fail("a drawn glyph of " + name + " is not a printable character");
+    }
+    return static_cast<size_t>(ch - FONT_FIRST_CHAR);
+}
+
+// Each glyph advances past its rightmost ink and one blank column; a glyph
+// without ink (the space) keeps the face's width.
+void set_advances(face& f) {
+    for (int slot = 0; slot < glyph_count; ++slot) {
+        unsigned ink = 0;
+        for (int y = 0; y < f.height; ++y) {
+            ink |= f.rows[static_cast<size_t>(slot) * f.height + y];
+        }
+        int right = 0;
+        for (int x = 0; x < 16; ++x) {
+            right = (ink & (0x8000u >> x)) ? x + 1 : right;
+        }
+        f.advances.push_back(ink ? std::min(f.width, right + 1) : f.width);
+    }
+}
+
+void apply_patches(const glyph_file& file, const std::string& name, face& f) {
+    for (const glyph_patch& p : file.bitmaps) {
         if (name != p.face) {
             continue;
         }
         if (static_cast<int>(p.rows.size()) != f.height) {
             fail("a patched glyph of " + name + " has the wrong height");
         }
-        if (p.ch < FONT_FIRST_CHAR || p.ch > FONT_LAST_CHAR) {
-            fail("a patched glyph of " + name + " is not a printable character");
-        }
-        size_t slot = static_cast<size_t>(p.ch - FONT_FIRST_CHAR);
+        size_t slot = slot_of(p.ch, name);
         for (int y = 0; y < f.height; ++y) {
             const std::string& r = p.rows[static_cast<size_t>(y)];
             if (static_cast<int>(r.size()) != f.width) {
@@ -509,6 +611,48 @@ void apply_patches(const std::vector<glyph_patch>& patches, const std::string& n
             f.rows[slot * static_cast<size_t>(f.height) + static_cast<size_t>(y)] = bits;
         }
     }
+    if (std::find(file.proportional.begin(), file.proportional.end(), name) !=
+        file.proportional.end()) {
+        set_advances(f);
+    }
+}
+
+// Shortens what a glyph draws below the baseline to at most `units`,
+// keeping its shape above the baseline.
+void limit_descender(glyph& g, int baseline, int units) {
+    int deepest = baseline;
+    for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
+        if (g.points[i] != FONT_PEN_UP) {
+            deepest = std::max(deepest, g.points[i + 1]);
+        }
+    }
+    if (deepest - baseline <= units) {
+        return;
+    }
+    for (size_t i = 0; i + 1 < g.points.size(); i += 2) {
+        int& y = g.points[i + 1];
+        if (g.points[i] != FONT_PEN_UP && y > baseline) {
+            y = baseline + (y - baseline) * units / (deepest - baseline);
+        }
+    }
+}
+
+void apply_stroke_patches(const glyph_file& file, const std::string& name,
+                          std::vector<glyph>& font) {
+    int top = 1000, baseline = -1000;
+    extent(font, 'X', top, baseline);
+    for (const descender_limit& d : file.descenders) {
+        if (d.font == name) {
+            for (glyph& g : font) {
+                limit_descender(g, baseline, d.units);
+            }
+        }
+    }
+    for (const stroke_patch& p : file.strokes) {
+        if (p.font == name) {
+            font[slot_of(p.ch, name)] = p.g;
+        }
+    }
 }
 
 void write_face(std::ostream& o, const std::string& name, const face& f) {
@@ -516,9 +660,19 @@ void write_face(std::ostream& o, const std::string& name, const face& f) {
     for (size_t i = 0; i < f.rows.size(); ++i) {
         o << f.rows[i] << ((i + 1) % 16 == 0 ? ",\n" : ",");
     }
-    o << "\n};\n} // namespace\n";
+    o << "\n};\n";
+    std::string advances = "nullptr";
+    if (!f.advances.empty()) {
+        advances = "fontdata_" + name + "_advances";
+        o << "const unsigned char " << advances << "[] = {";
+        for (int a : f.advances) {
+            o << a << ",";
+        }
+        o << "};\n";
+    }
+    o << "} // namespace\n";
     o << "const bitmap_face fontdata_" << name << " = {fontdata_" << name << "_rows, " << f.width
-      << ", " << f.height << ", " << f.ascent << "};\n\n";
+      << ", " << f.height << ", " << f.ascent << ", " << advances << "};\n\n";
 }
 
 } // namespace
@@ -530,8 +684,10 @@ int main(int argc, char** argv) {
     }
     std::vector<unsigned char> bitmap = convert_psf(read_file(argv[1]));
     std::vector<glyph> script = convert_jhf(argv[2], 2);
-    std::vector<glyph> triplex = convert_jhf(argv[3], 2);
-    std::vector<glyph_patch> patches = read_patches(argv[4]);
+    std::vector<glyph> triplex = convert_jhf(argv[3], 1);
+    glyph_file drawn = read_glyph_file(argv[4]);
+    apply_stroke_patches(drawn, "script", script);
+    apply_stroke_patches(drawn, "triplex_script", triplex);
 
     std::ostringstream o;
     o << "// Generated by fontgen from the console font, the Hershey fonts and the\n"
@@ -555,7 +711,7 @@ int main(int argc, char** argv) {
             fail("a face is given as NAME=FACE.pcf: " + arg);
         }
         face f = convert_pcf(arg.c_str() + eq + 1);
-        apply_patches(patches, arg.substr(0, eq), f);
+        apply_patches(drawn, arg.substr(0, eq), f);
         write_face(o, arg.substr(0, eq), f);
     }
 

@@ -35,11 +35,14 @@ extern const stroke_font fontdata_triplex_script; // font 7
 // FONT_LAST_CHAR `height` rows, top row first, the leftmost of its `width`
 // pixels (at most 16) in the most significant bit. `ascent` rows lie above
 // the baseline; the top rows of the capitals are blank in these faces.
+// `advances`, when not null, gives each glyph's own advance in pixels in
+// place of `width`.
 struct bitmap_face {
     const unsigned short* rows;
     int width;
     int height;
     int ascent;
+    const unsigned char* advances;
 };
 
 // The misc-fixed faces of xfonts-base, named by their cell size.

@@ -42,10 +42,11 @@ struct face_in_force {
     int n;                    // console and fixed: screen pixels per face pixel
     int margin;               // blank rows above the face, in face pixels (strokes: screen pixels)
     int spacing;              // fixed: blank columns after each glyph, in face pixels
+    int height;               // stroke: the box's height when set, else from the glyphs
 };
 
 face_in_force fixed(const bitmap_face* f, int margin, int spacing, int n) {
-    return {face_kind::fixed, f, nullptr, 0.0f, n, margin, spacing};
+    return {face_kind::fixed, f, nullptr, 0.0f, n, margin, spacing, 0};
 }
 
 // Font 2 by size: the face, the blank rows added above it, the blank columns
@@ -74,12 +75,14 @@ face_in_force small_face(int size) {
     }
 }
 
-// A stroked face: pixels per font unit and blank rows above the capitals,
-// both growing with the size.
-face_in_force stroked(const stroke_font* f, float unit_scale, float margin_per_size, int size) {
+// A stroked face: pixels per font unit, blank rows above the capitals and
+// the box's height (0: from the glyphs), all growing with the size.
+face_in_force stroked(const stroke_font* f, float unit_scale, float margin_per_size,
+                      float height_per_size, int size) {
     const float n = static_cast<float>(size);
     const int margin = static_cast<int>(std::lround(margin_per_size * n));
-    return {face_kind::stroke, nullptr, f, unit_scale * n, 1, margin, 0};
+    const int height = static_cast<int>(std::lround(height_per_size * n));
+    return {face_kind::stroke, nullptr, f, unit_scale * n, 1, margin, 0, height};
 }
 
 face_in_force face_now() {
@@ -88,16 +91,21 @@ face_in_force face_now() {
     case 2:
         return small_face(size);
     case 5:
-        return stroked(&fontdata_script, 0.36f, 1.0f, size);
+        return stroked(&fontdata_script, 0.36f, 1.0f, 0.0f, size);
     case 7:
         if (size == 1) {
-            // 7 rows of digit ink from the sixth row down: a raised power
-            // clear of the line 3 rows below the top of the panel's text.
-            return fixed(&fontdata_fixed_6x10, 4, 0, 1);
+            // 7 rows of digit ink from the eighth row down: a power raised
+            // above the x-height of the panel's text, clear of the line 3
+            // rows below its top.
+            return fixed(&fontdata_fixed_6x10, 6, 0, 1);
         }
-        return stroked(&fontdata_triplex_script, 0.17f, 5.0f / 3.0f, size);
+        // The panel's face: at size 3 digits of 17 rows from the tenth row
+        // down, centred between the panel's frame lines, 3 rows below the
+        // box top and 1.3 boxes apart. The box is 23 rows, so that six
+        // rows fit the panel; descenders reach below it.
+        return stroked(&fontdata_triplex_script, 0.254f, 3.0f, 23.0f / 3.0f, size);
     default:
-        return {face_kind::console, nullptr, nullptr, 0.0f, size, 0, 0};
+        return {face_kind::console, nullptr, nullptr, 0.0f, size, 0, 0, 0};
     }
 }
 
@@ -121,6 +129,9 @@ int char_width(const face_in_force& face, unsigned char ch) {
     case face_kind::console:
         return 8 * face.n;
     case face_kind::fixed:
+        if (face.fixed->advances && ch >= FONT_FIRST_CHAR && ch <= FONT_LAST_CHAR) {
+            return (face.fixed->advances[ch - FONT_FIRST_CHAR] + face.spacing) * face.n;
+        }
         return (face.fixed->width + face.spacing) * face.n;
     default:
         return stroke_advance(glyph_of(*face.font, ch), face.scale);
@@ -142,6 +153,9 @@ int text_height(const face_in_force& face) {
     case face_kind::fixed:
         return (face.margin + face.fixed->height) * face.n;
     default:
+        if (face.height > 0) {
+            return face.height;
+        }
         return face.margin +
                round_px(static_cast<float>(face.font->bottom - face.font->cap_top) * face.scale) +
                1;

@@ -22,6 +22,7 @@
 #include "platform/devices/device.h"
 #include "platform/devices/headless/headless.h"
 #include "platform/devices/keys.h"
+#include "platform/devices/speech.h"
 
 namespace {
 
@@ -400,3 +401,5 @@ const char* headless_dialog_text() {
 const char* headless_values_rows() {
     return dev.values_rows.c_str();
 }
+
+void speech_on() {}

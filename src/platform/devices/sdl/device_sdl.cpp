@@ -459,9 +459,8 @@ void device_sdl_present(bool whole_screen) {
     window_present();
 }
 
-// The window has no screen reader's seam of its own yet.
-void announce(const char*) {}
-
+// The window speaks the status line's messages (sdl_speech.cpp); the
+// dialog's text and the values rows are shown on the screen only.
 void describe_dialog(const char*) {}
 
 void describe_values(const char*) {}

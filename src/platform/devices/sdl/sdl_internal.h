@@ -6,6 +6,7 @@
 //   sdl_scale.cpp     colour numbers to window pixels, scaled by a whole factor
 //   sdl_speaker.cpp   the speaker's square wave
 //   sdl_wait.cpp      sleeping on the display connection, signals, a lost display
+//   sdl_speech.cpp    announced messages to the speech service (--speak)
 #pragma once
 
 #include <SDL.h>

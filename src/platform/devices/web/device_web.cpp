@@ -14,6 +14,7 @@
 #include "platform/devices/console.h"
 #include "platform/devices/device.h"
 #include "platform/devices/keys.h"
+#include "platform/devices/speech.h"
 
 // --- page (device_web.js) ---
 extern "C" {
@@ -313,3 +314,7 @@ void describe_values(const char* rows) {
         web_describe_values(rows);
     }
 }
+
+// The page reads aloud through the browser's screen reader, not a speech
+// service of its own.
+void speech_on() {}

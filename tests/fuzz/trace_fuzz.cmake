@@ -1,0 +1,2 @@
+curvana_fuzz_target(trace_fuzz)
+target_link_libraries(trace_fuzz PRIVATE curvana_app curvana_device_headless)

@@ -1,0 +1,2 @@
+curvana_fuzz_target(user_dirs_fuzz)
+target_link_libraries(user_dirs_fuzz PRIVATE curvana_screen curvana_host curvana_device_headless)

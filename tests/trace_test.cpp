@@ -1,0 +1,301 @@
+// Trace: the marker's place and the status line's reading for a table of
+// equations and keys, the screen put back exactly when Trace ends, the pitch
+// of each step's tone, the sweep of Space, an empty slot, Esc in the chooser,
+// the keys of the main menu that start it, and running out of memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "equations/slots.h"
+#include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
+#include "plot/trace.h"
+#include "shell/menu.h"
+#include "shell/shell.h"
+#include "shell/status.h"
+#include "support/harness.h"
+#include "support/leaks.h"
+#include "support/screens.h"
+
+namespace {
+
+constexpr coord mid{440.0f, 210.0f};
+constexpr int zoom = 20;
+// The status bar with its outline, and the marker's reach from its centre.
+constexpr int status_top = 428, status_bottom = 451;
+constexpr int reach = 9;
+const char* const menu_hint =
+    "Press here to Enter and Graph a New equation or Edit an existing one.";
+const char* const empty_slot = "You selected a field that has no equation entered.";
+
+// One run of Trace over the main screen built with the given slots.
+struct traced {
+    picture before; // the main screen with the menu's hint, before Trace
+    picture screen; // when the keys ran out, or when Trace returned
+    std::vector<tone> tones;
+    bool ended = false; // Trace returned (Esc, Enter, an empty slot)
+};
+
+traced trace_with(const std::vector<const char*>& slots, const std::string& keys) {
+    for (size_t k = 0; k < slots.size(); ++k) {
+        std::strcpy(equations(static_cast<int>(k)), slots[k]);
+    }
+    build_main_screen(mid, static_cast<float>(zoom));
+    quick_help(menu_hint);
+    traced t;
+    t.before = shown_screen();
+    headless_clear_tones();
+    headless_set_settle(5000); // time for a whole sweep after the last key
+    load_keys_to_end(keys);
+    // Keys that run out while Trace is open leave its marker buffer behind.
+    leak_check_pause();
+    try {
+        trace_procedure(zoom, mid);
+        t.ended = true;
+    } catch (const headless_script_end&) {
+    }
+    leak_check_resume();
+    t.screen = shown_screen();
+    t.tones = recorded_tones();
+    return t;
+}
+
+// The status bar must read exactly `text`.
+std::string status_diff(const picture& shown, const char* text) {
+    const picture bar = status_bar_with(text);
+    return picture_diff(shown, bar, 0, status_top, 639, status_bottom);
+}
+
+// The marker stands at (x, y) in `colour`: its four arms run from 3 to 8
+// pixels off the centre, the centre is left as it was, and nothing but the
+// marker's square and the status bar differs from the screen before Trace.
+void expect_marker(const traced& t, int x, int y, int colour) {
+    for (int d = 3; d <= 8; ++d) {
+        EXPECT_EQ(at(t.screen, x - d, y), colour) << "left arm, " << d;
+        EXPECT_EQ(at(t.screen, x + d, y), colour) << "right arm, " << d;
+        EXPECT_EQ(at(t.screen, x, y - d), colour) << "upper arm, " << d;
+        EXPECT_EQ(at(t.screen, x, y + d), colour) << "lower arm, " << d;
+    }
+    EXPECT_EQ(at(t.screen, x, y), at(t.before, x, y)) << "the centre shows what is under it";
+    int elsewhere = 0;
+    for (int py = 0; py < 480; ++py) {
+        for (int px_ = 0; px_ < 640; ++px_) {
+            const bool marker =
+                px_ >= x - reach && px_ <= x + reach && py >= y - reach && py <= y + reach;
+            const bool bar = py >= status_top && py <= status_bottom;
+            elsewhere += !marker && !bar && at(t.screen, px_, py) != at(t.before, px_, py);
+        }
+    }
+    EXPECT_EQ(elsewhere, 0) << "pixels changed away from the marker";
+}
+
+std::string times(int n, const std::string& key) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += key;
+    }
+    return s;
+}
+
+struct place_case {
+    std::vector<const char*> slots;
+    std::string keys; // after the chooser's Enter on slot 0
+    const char* status;
+    int x, y; // the marker's centre
+    int colour;
+};
+
+TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
+    const place_case cases[] = {
+        {{"x2"}, "", "x = 0   y = 0", 440, 210, 14},
+        {{"x2"}, times(5, "<Right>"), "x = 0.5   y = 0.25", 450, 205, 14},
+        {{"x2"}, times(5, "<Left>"), "x = -0.5   y = 0.25", 430, 205, 14},
+        {{"2x2+3x-5"}, times(15, "<Right>"), "x = 1.5   y = 4", 470, 130, 14},
+        {{"2x2+3x-5"}, "<PgDn>", "x = -1   y = -6", 420, 330, 14},
+        {{"2x2+3x-5"}, "<PgUp><PgUp><Left>", "x = 1.9   y = 7.92", 478, 51, 14},
+        // x^0.5 has no real value left of 0: the marker waits on the x axis.
+        {{"x0.5"}, "", "x = 0   y = 0", 440, 210, 14},
+        {{"x0.5"}, "<Left>", "x = -0.1   y is not a real number", 438, 210, 14},
+        {{"x0.5"}, "<PgDn><PgDn>", "x = -2   y is not a real number", 400, 210, 14},
+        {{"x0.5"}, "<PgDn>" + times(5, "<PgUp>"), "x = 4   y = 2", 520, 170, 14},
+        {{"-x3"}, "<PgUp><PgUp>", "x = 2   y = -8", 480, 370, 14},
+        {{"-x3"}, "<PgDn><Left><Left><Left><Left><Left>", "x = -1.5   y = 3.375", 410, 142, 14},
+        // Off the grid the marker waits at the grid's edge.
+        {{"-x3"}, "<PgUp><PgUp><PgUp>", "x = 3   y = -27, off the grid", 500, 390, 14},
+        {{"x2"}, times(4, "<PgUp>"), "x = 4   y = 16, off the grid", 520, 30, 14},
+        {{"x2+100"}, "", "x = 0   y = 100, off the grid", 440, 30, 14},
+        // x stays within the grid; the edges themselves are on it.
+        {{"x"}, times(12, "<PgUp>"), "x = 9   y = 9", 620, 30, 14},
+        {{"x"}, times(12, "<PgDn>"), "x = -9   y = -9", 260, 390, 14},
+        {{"x"}, times(9, "<PgUp>") + "<Right><Right>", "x = 9   y = 9", 620, 30, 14},
+        {{"x"}, times(9, "<PgDn>") + "<Left>", "x = -9   y = -9", 260, 390, 14},
+        {{"x"}, times(8, "<PgUp>") + times(9, "<Right>"), "x = 8.9   y = 8.9", 618, 32, 14},
+        {{"x"}, "<PgUp><PgUp><Left><Home>", "x = 0   y = 0", 440, 210, 14},
+        // Up and Down go to the previous and next stored equation, around
+        // the list, past empty slots, at the same x.
+        {{"x2", "", "-x3"}, "<PgUp><Down>", "x = 1   y = -1", 460, 230, 12},
+        {{"x2", "", "-x3"}, "<PgUp><Up>", "x = 1   y = -1", 460, 230, 12},
+        {{"x2", "", "-x3"}, "<PgUp><Down><Down>", "x = 1   y = 1", 460, 190, 14},
+        {{"x2"}, "<PgUp><Down>", "x = 1   y = 1", 460, 190, 14},
+        // Other keys do nothing.
+        {{"x2"}, "<Right>a9<F1><F5><End><Ins><Tab><Bksp>", "x = 0.1   y = 0.01", 442, 209, 14},
+    };
+    for (const place_case& c : cases) {
+        SCOPED_TRACE(std::string(c.slots[0]) + " with " + c.keys);
+        reset_program_state();
+        const traced t = trace_with(c.slots, "<Enter>" + c.keys);
+        EXPECT_FALSE(t.ended);
+        expect_marker(t, c.x, c.y, c.colour);
+        EXPECT_EQ(status_diff(t.screen, c.status), "");
+    }
+}
+
+TEST(Trace, EscOrEnterPutsTheScreenBackByteForByte) {
+    for (const char* end : {"<Esc>", "<Enter>"}) {
+        SCOPED_TRACE(end);
+        reset_program_state();
+        const traced t = trace_with({"x2", "2x+1", "", "-x3"},
+                                    "<Enter><Right><Right><PgUp><Space><Down><PgDn><PgDn><PgDn>"
+                                    "<Up><Up><Home><PgUp><PgUp><PgUp><PgUp>" +
+                                        std::string(end));
+        EXPECT_TRUE(t.ended);
+        EXPECT_FALSE(t.tones.empty());
+        quick_help(menu_hint); // what the menu shows again on return
+        EXPECT_EQ(picture_diff(shown_screen(), t.before), "");
+    }
+}
+
+TEST(Trace, EscInTheChooserAndAnEmptySlotEndItWithoutATone) {
+    const traced cancelled = trace_with({"x2"}, "<Down><Esc>");
+    EXPECT_TRUE(cancelled.ended);
+    EXPECT_EQ(cancelled.tones, (std::vector<tone>{{800, 10}}));
+    EXPECT_EQ(status_diff(cancelled.screen,
+                          "Use Arrow Keys to select an equation. Press ENTER to trace it."),
+              "");
+
+    reset_program_state();
+    const traced empty = trace_with({"x2", ""}, "<Down><Enter>");
+    EXPECT_TRUE(empty.ended);
+    EXPECT_EQ(empty.tones, (std::vector<tone>{{800, 10}}));
+    EXPECT_EQ(status_diff(empty.screen, empty_slot), "");
+    EXPECT_EQ(picture_diff(empty.screen, empty.before, 0, 0, 639, status_top - 1), "");
+}
+
+struct pitch_case {
+    std::string keys; // on y = x, after the chooser
+    tone last;
+};
+
+// Three octaves over the grid's height: 220 Hz at the bottom edge, 1760 Hz
+// at the top; a short low click where y is undefined or off the grid.
+TEST(Trace, EachStepsToneFollowsYOverTheGrid) {
+    const pitch_case cases[] = {
+        {"", {622, 40}},
+        {"<PgUp>", {698, 40}},
+        {times(4, "<PgUp>") + times(5, "<Right>"), {1047, 40}},
+        {times(9, "<PgUp>"), {1760, 40}},
+        {times(4, "<PgDn>") + times(5, "<Left>"), {370, 40}},
+        {times(9, "<PgDn>"), {220, 40}},
+    };
+    for (const pitch_case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        reset_program_state();
+        const traced t = trace_with({"x"}, "<Enter>" + c.keys);
+        // One tone on entry and one for each step.
+        ASSERT_EQ(t.tones.size(), 1 + c.keys.size() / std::string("<PgUp>").size() -
+                                      (c.keys.find("Right") != std::string::npos ||
+                                               c.keys.find("Left") != std::string::npos
+                                           ? 5 / 6
+                                           : 0));
+        EXPECT_EQ(t.tones.back(), c.last);
+    }
+    // Undefined, and off the grid either way.
+    const std::vector<std::pair<const char*, std::string>> clicks = {
+        {"x0.5", "<Left>"}, {"x2", times(4, "<PgUp>")}, {"-x3", times(3, "<PgUp>")}};
+    for (const auto& [text, keys] : clicks) {
+        SCOPED_TRACE(text);
+        reset_program_state();
+        const traced t = trace_with({text}, "<Enter>" + keys);
+        EXPECT_EQ(t.tones.back(), (tone{trace_click_hz, trace_click_ms}));
+    }
+}
+
+TEST(Trace, SpacePlaysTheWholeCurveLeftToRightInThreeSeconds) {
+    const traced t = trace_with({"x"}, "<Enter><Space>");
+    ASSERT_EQ(t.tones.size(), 1u + 75u);
+    unsigned total = 0;
+    for (size_t i = 1; i < t.tones.size(); ++i) {
+        EXPECT_EQ(t.tones[i].ms, 40u) << i;
+        if (i > 1) {
+            EXPECT_GT(t.tones[i].hz, t.tones[i - 1].hz) << "rising with y = x, tone " << i;
+        }
+        total += t.tones[i].ms;
+    }
+    EXPECT_EQ(total, 3000u);
+    EXPECT_EQ(t.tones[1], (tone{220, 40}));
+    EXPECT_EQ(t.tones.back(), (tone{1760, 40}));
+    // The marker ends on the right edge, with its reading.
+    expect_marker(t, 620, 30, 14);
+    EXPECT_EQ(status_diff(t.screen, "x = 9   y = 9"), "");
+
+    // A parabola falls, then rises again.
+    reset_program_state();
+    const traced p = trace_with({"x2"}, "<Enter><Space>");
+    ASSERT_EQ(p.tones.size(), 76u);
+    EXPECT_EQ(p.tones[38], (tone{622, 40})) << "the vertex, half way";
+    EXPECT_EQ(p.tones[1], (tone{trace_click_hz, trace_click_ms})) << "x = -9 is off the grid";
+}
+
+TEST(Trace, AKeyStopsTheSweepAndDoesNothingElse) {
+    // A key comes 60 ms after the one before it: the sweep has sounded two
+    // tones by then. The stopping key (Esc here) only stops it; the next
+    // key steps on from where the marker stopped, at x = -8.8. (y = 8.7 as a
+    // float is a hair below it: 383.99... truncates to 383.)
+    const traced t = trace_with({"x"}, "<Enter><Space><Esc><Right>");
+    EXPECT_FALSE(t.ended);
+    ASSERT_EQ(t.tones.size(), 1u + 2u + 1u);
+    EXPECT_EQ(t.tones[1], (tone{220, 40}));
+    expect_marker(t, 266, 383, 14);
+    EXPECT_EQ(status_diff(t.screen, "x = -8.7   y = -8.7"), "");
+
+    // A click is short, but its step lasts as long as a tone: off the grid
+    // at the left edge the sweep has also taken two steps when the key comes.
+    reset_program_state();
+    const traced off = trace_with({"x2"}, "<Enter><Space>a");
+    const tone click{trace_click_hz, trace_click_ms};
+    EXPECT_EQ(off.tones, (std::vector<tone>{{622, 40}, click, click}));
+}
+
+// Through the program: T or t in the main menu starts Trace (other letters
+// do nothing there), and Esc brings the menu back as it was.
+TEST(TraceMenu, TOrTStartsTraceAndEscBringsTheMenuBack) {
+    const std::string plotted = "<Enter><Enter>x2<Enter>";
+    const replay_run menu = run_replay(plotted);
+    ASSERT_EQ(menu.status, 100) << menu.err;
+    for (const char* key : {"T", "t"}) {
+        SCOPED_TRACE(key);
+        const replay_run open = run_replay(plotted + key + "<Enter><Right>");
+        ASSERT_EQ(open.status, 100) << open.err;
+        EXPECT_EQ(status_diff(open.screen, "x = 0.1   y = 0.01"), "");
+        EXPECT_EQ(open.tones, (std::vector<tone>{{622, 40}, {623, 40}}));
+
+        const replay_run back = run_replay(plotted + key + "<Enter><Right><Space>a<Esc>");
+        ASSERT_EQ(back.status, 100) << back.err;
+        EXPECT_EQ(differences_but_blink(back.screen, menu.screen), 0u);
+    }
+    const replay_run ignored = run_replay(plotted + "aSzq");
+    EXPECT_EQ(differences_but_blink(ignored.screen, menu.screen), 0u);
+    EXPECT_TRUE(ignored.tones.empty());
+}
+
+TEST(TraceMenu, NoMemoryForTheMarkerEndsTheProgramWithStatus1) {
+    replay_options options;
+    options.fail_alloc = true;
+    const replay_run r = run_replay("<Enter><Enter>x2<Enter>t<Enter><Right>", options);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.tones.empty());
+}
+
+} // namespace
