@@ -721,7 +721,7 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
     const std::string roots = "Press here to see the Root(s) of an equation.";
     const std::string values = "Press here to view the Values, plotting points of an equation.";
     // The status line at each stop of the journey; "" where the help
-    // covers it.
+    // covers it or the text is worked out by the trace.
     const std::vector<std::string> status = {
         new_graph,
         "Type the equation as you would write it, without any special characters.",
@@ -733,6 +733,8 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
         "This equation has two roots.",
         roots,
         "Use Up/Down Arrow Keys to scroll through all the values.",
+        values,
+        "", // the trace's coordinates
         values,
         "",
         "",
