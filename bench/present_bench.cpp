@@ -1,13 +1,17 @@
 // Presenting one frame in the window device: scaling the indexed screen
-// into window pixels alone at factors 1 to 4, a whole present, the present
-// of one blink step (two highlight rectangles changed) and of a pass that
+// into window pixels alone at factors 1 to 4 and filling the screens of
+// 1366 x 768, 1920 x 1080 and 3840 x 2160, a whole present, the present of
+// one blink step (two highlight rectangles changed) and of a pass that
 // changed nothing. The window opens on SDL's offscreen video driver unless
 // SDL_VIDEODRIVER names another (DISPLAY=... SDL_VIDEODRIVER=x11 times the
-// real window, at the size the display gives it).
+// real window, at the size the display gives it). CURVANA_BENCH_FULL_SCREEN=1
+// times it full screen, CURVANA_BENCH_WHOLE_FACTORS=1 at whole factors only.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +26,41 @@ void device_sdl_present(bool whole_screen);
 namespace {
 
 // A screen with something on it: coloured bars and lines.
+bool asked(const char* name) {
+    const char* v = std::getenv(name);
+    return v && std::strcmp(v, "1") == 0;
+}
+
+// Switches the window to full screen and waits until it has the display's
+// size.
+void go_full_screen() {
+    window_toggle_fullscreen();
+    SDL_Window* w = SDL_GetWindowFromID(1);
+    SDL_Rect display{};
+    SDL_GetDisplayBounds(0, &display);
+    for (Uint64 until = SDL_GetTicks64() + 5000; SDL_GetTicks64() < until;) {
+        SDL_PumpEvents();
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w, &width, &height);
+        if (width == display.w && height == display.h) {
+            break;
+        }
+        SDL_Delay(10);
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    device_sdl_present(true);
+}
+
 void open_window_once() {
     static const bool opened = [] {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        device_whole_factors(asked("CURVANA_BENCH_WHOLE_FACTORS"));
         int driver = 9, mode = 2;
         initgraph(&driver, &mode, "");
+        if (asked("CURVANA_BENCH_FULL_SCREEN")) {
+            go_full_screen();
+        }
         for (int i = 0; i < 16; ++i) {
             setfillstyle(1, i);
             bar(i * 40, 0, i * 40 + 39, 479);
@@ -46,7 +79,8 @@ std::string window_label() {
         SDL_GetWindowSize(w, &width, &height);
     }
     return std::string(SDL_GetCurrentVideoDriver()) + ", " + std::to_string(width) + "x" +
-           std::to_string(height) + (SDL_GetRenderer(w) ? ", renderer" : ", window surface");
+           std::to_string(height) + (SDL_GetRenderer(w) ? ", renderer" : ", window surface") +
+           (asked("CURVANA_BENCH_WHOLE_FACTORS") ? ", whole factors" : ", filled");
 }
 
 // The whole screen scaled into 32-bit pixels at factor state.range(0).
@@ -68,6 +102,31 @@ void BM_ScaleScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScaleScreen)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
+
+// The whole screen scaled to fill an output of state.range(0) x
+// state.range(1) at 4 : 3, sharp.
+void BM_ScaleScreenFilled(benchmark::State& state) {
+    open_window_once();
+    int w = static_cast<int>(state.range(0));
+    int h = static_cast<int>(state.range(1));
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+    colour_table colours = make_colour_table(format, 0);
+    SDL_FreeFormat(format);
+    auto plan = std::make_unique<scale_plan>();
+    plan_scale(w, h, false, *plan);
+    std::vector<unsigned char> out(static_cast<size_t>(w) * h * 4);
+    scale_box all = scaled_rect(*plan, 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+    for (auto _ : state) {
+        scale_rect(screen_pixels(), *plan, colours, 4, out.data(), w * 4, all);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ScaleScreenFilled)
+    ->Args({1366, 768})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_PresentWholeScreen(benchmark::State& state) {
     open_window_once();

@@ -12,7 +12,9 @@
 #     sh bench/window.sh [BUILD_DIR] [SECONDS] [RUNS]
 #
 # BUILD_DIR defaults to build (`make bench` builds it). Needs Xvfb, xdotool
-# and gnuplot-x11.
+# and gnuplot-x11. FULL_SCREEN=1 measures the idle screens in full screen
+# (the picture filling 1920 x 1080 at 1440 x 1080), CURVANA_ARGS are handed
+# to the program (--whole-factors).
 set -eu
 
 build=$(cd "${1:-build}" && pwd)
@@ -107,11 +109,13 @@ echo "|---|---|---|---|---|---|"
 # Each waiting screen and the keys that lead there from the main menu.
 if [ "${SKIP_IDLE:-0}" = 0 ]; then
 while IFS='|' read -r screen keys; do
-    (cd "$work" && exec "$program") >"$work/out" 2>"$work/err" &
+    # shellcheck disable=SC2086
+    (cd "$work" && exec "$program" ${CURVANA_ARGS:-}) >"$work/out" 2>"$work/err" &
     pid=$!
     pids="$pids $pid"
     timeout 60 xdotool search --sync --name Curvana >/dev/null
     sleep 0.5
+    [ "${FULL_SCREEN:-0}" = 0 ] || { xdotool key alt+Return; sleep 0.5; }
     # shellcheck disable=SC2086
     [ -z "$keys" ] || xdotool key --delay 150 $keys
     measure "Curvana, $screen" "$pid"

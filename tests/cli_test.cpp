@@ -38,7 +38,7 @@ cli_run run_program(const std::vector<std::string>& args) {
     return r;
 }
 
-const std::string usage_start = "Usage: curvana [--speak] [--help | --version]\n";
+const std::string usage_start = "Usage: curvana [--whole-factors] [--speak] [--help | --version]\n";
 
 bool starts_with(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
@@ -56,9 +56,11 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         {{"--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
         {{"--help", "--version"}, usage_start},
         {{"--version", "--help"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
-        // --speak beside them changes nothing.
+        // --speak and --whole-factors beside them change nothing.
         {{"--speak", "--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
         {{"--help", "--speak"}, usage_start},
+        {{"--whole-factors", "--help"}, usage_start},
+        {{"--version", "--whole-factors"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
     };
     for (const answer_case& c : cases) {
         cli_run r = run_program(c.args);
@@ -89,6 +91,18 @@ TEST(CommandLine, HelpNamesTheKeysAndWhereHelpFilesAreLookedFor) {
     }
 }
 
+// --whole-factors alone starts the program, which here finds no display.
+TEST(CommandLine, WholeFactorsAloneStartsTheProgram) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--whole-factors"},
+          std::vector<std::string>{"--whole-factors", "--whole-factors"}}) {
+        cli_run r = run_program(args);
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_EQ(r.out.find("Usage"), std::string::npos) << r.out;
+        EXPECT_NE((r.out + r.err).find("Graphics error"), std::string::npos) << r.out << r.err;
+    }
+}
+
 TEST(CommandLine, AnyOtherArgumentIsAnErrorWithTheUsageOnStandardError) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
@@ -99,6 +113,7 @@ TEST(CommandLine, AnyOtherArgumentIsAnErrorWithTheUsageOnStandardError) {
         {"--help", "--help=all"},
         {"--speak", "--speak=yes"},
         {"--speak", "--speech"},
+        {"--whole-factors", "--whole"},
     };
     for (const std::vector<std::string>& args : cases) {
         const std::string& bad = args.back();

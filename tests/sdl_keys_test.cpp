@@ -157,6 +157,10 @@ TEST(KeyTranslation, TheDevicesOwnKeysNeverReachTheProgram) {
         {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT, "", KEY_ACTION_FULLSCREEN},
         {SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL, "s", KEY_ACTION_SNAPSHOT},
         {SDL_SCANCODE_S, SDLK_s, KMOD_RCTRL, "", KEY_ACTION_SNAPSHOT},
+        {SDL_SCANCODE_W, SDLK_w, KMOD_LALT, "w", KEY_ACTION_WHOLE},
+        {SDL_SCANCODE_W, SDLK_w, KMOD_RALT, "", KEY_ACTION_WHOLE},
+        // A layout whose W key is another letter: the letter's own key.
+        {SDL_SCANCODE_Z, SDLK_w, KMOD_LALT, "w", KEY_ACTION_WHOLE},
     };
     for (const device_key& k : keys) {
         SCOPED_TRACE(std::to_string(k.sc) + " with modifiers " + std::to_string(k.mod));

@@ -1,11 +1,14 @@
 // The program as a web page, in a headless Chromium, served from a plain
 // static server on 127.0.0.1 and driven with real key events: the whole
-// journey of the window test, with the canvas's own pixels equal to the
-// replay tool's picture at every stop (apart from what blinks), F5 kept
+// journey of the window test, with the canvas's pixels at the centre of
+// every screen pixel's block equal to the replay tool's picture at every
+// stop (apart from what blinks), the canvas filling its frame sharply at
+// any viewport and device pixel ratio, F5 kept
 // from the browser, the same tones as the replay tool, the end line after
 // Esc and a new run on the next key. The graphics error shows in the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -119,20 +122,35 @@ std::vector<browser_key> keys_of(const std::string& script) {
     return keys;
 }
 
-// The canvas's pixels, unscaled, as colour numbers (-1 for a colour not in
-// the palette), of the page in the window `in` names (an iframe's, say).
+// Where the picture lies in the canvas of the page in the window `in`
+// names (an iframe's, say), in JavaScript: the largest 4 : 3 size that fits
+// its pixels, centred (as the window does).
+std::string picture_place_in(const std::string& in) {
+    return "const cv = " + in +
+           ".document.getElementById('screen'); const W = cv.width, H = cv.height;"
+           "const pw = W * 3 <= H * 4 ? W : Math.floor(H * 4 / 3);"
+           "const ph = W * 3 <= H * 4 ? Math.floor(W * 3 / 4) : H;"
+           "const left = Math.floor((W - pw) / 2), top = Math.floor((H - ph) / 2);";
+}
+const std::string picture_place_js = picture_place_in("window");
+
+// The canvas's pixels at the centre of every screen pixel's block, as
+// colour numbers (-1 for a colour not in the palette).
 std::vector<int> canvas_colours(browser& b, const std::string& in = "window") {
     std::string palette;
     for (int c = 0; c < 16; ++c) {
         palette += "[" + std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
     }
     std::string expression =
-        "(() => { const pal = new Map([" + palette + "]); const d = " + in +
-        ".document.getElementById('screen').getContext('2d')"
-        ".getImageData(0, 0, 640, 480).data; const out = new Uint8Array(640 * 480);"
-        "for (let i = 0; i < out.length; i++) {"
-        "  const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
-        "  out[i] = c === undefined ? 63 : 65 + c; }"
+        "(() => { const pal = new Map([" + palette + "]);" + picture_place_in(in) +
+        "const d = cv.getContext('2d').getImageData(0, 0, W, H).data;"
+        "const out = new Uint8Array(640 * 480);"
+        "for (let y = 0; y < 480; y++) {"
+        "  const cy = top + Math.floor((2 * y + 1) * ph / 960);"
+        "  for (let x = 0; x < 640; x++) {"
+        "    const i = cy * W + left + Math.floor((2 * x + 1) * pw / 1280);"
+        "    const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
+        "    out[y * 640 + x] = c === undefined ? 63 : 65 + c; } }"
         "return new TextDecoder().decode(out); })()";
     bool ok = false;
     std::string s = evaluate(b, expression, ok);
@@ -141,6 +159,80 @@ std::vector<int> canvas_colours(browser& b, const std::string& in = "window") {
         colours.push_back(ch == '?' ? -1 : ch - 65);
     }
     return colours;
+}
+
+// The picture's own pixels in the canvas, when it is smaller than the
+// screen: its size and every pixel as 0xRRGGBB.
+struct canvas_picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned> rgb;
+};
+
+canvas_picture canvas_picture_pixels(browser& b) {
+    std::string expression = "(() => {" + picture_place_js +
+                             "const d = cv.getContext('2d').getImageData(left, top, pw, ph).data;"
+                             "let s = pw + ' ' + ph;"
+                             "for (let i = 0; i < pw * ph; i++) {"
+                             "  s += ' ' + (d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]); }"
+                             "return s; })()";
+    bool ok = false;
+    std::istringstream in(evaluate(b, expression, ok));
+    canvas_picture p;
+    in >> p.width >> p.height;
+    for (unsigned v = 0; in >> v;) {
+        p.rgb.push_back(v);
+    }
+    return p;
+}
+
+// Pixels of a picture smaller than the screen that are not a blend of the
+// two screen pixels around their centre on each axis (the blinking ones
+// taken in any of their colours).
+size_t reduced_differences(const canvas_picture& shown, const picture& dump,
+                           const std::vector<blink_pixel>& blink) {
+    if (shown.width <= 0 || shown.height <= 0 ||
+        shown.rgb.size() != static_cast<size_t>(shown.width) * shown.height) {
+        return screen_size;
+    }
+    std::vector<std::vector<int>> colours(screen_size);
+    for (size_t i = 0; i < screen_size; ++i) {
+        colours[i] = {dump[i]};
+    }
+    for (const blink_pixel& p : blink) {
+        colours[p.at] = {p.a, p.b, p.c};
+    }
+    // The two screen pixels around output pixel j's centre on an axis.
+    auto around = [](int j, int n, int m) {
+        double c = std::clamp((j + 0.5) * n / m - 0.5, 0.0, n - 1.0);
+        int i = static_cast<int>(c);
+        return std::pair<int, int>{i, std::min(i + 1, n - 1)};
+    };
+    size_t n = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        auto [y0, y1] = around(y, SCREEN_HEIGHT, shown.height);
+        for (int x = 0; x < shown.width; ++x) {
+            auto [x0, x1] = around(x, SCREEN_WIDTH, shown.width);
+            unsigned v = shown.rgb[static_cast<size_t>(y) * shown.width + x];
+            bool fits = true;
+            for (int ch = 16; ch >= 0; ch -= 8) {
+                int lo = 255, hi = 0;
+                for (int sy : {y0, y1}) {
+                    for (int sx : {x0, x1}) {
+                        for (int c : colours[static_cast<size_t>(sy) * SCREEN_WIDTH + sx]) {
+                            int part = static_cast<int>(palette_rgb(c) >> ch & 0xff);
+                            lo = std::min(lo, part);
+                            hi = std::max(hi, part);
+                        }
+                    }
+                }
+                int got = static_cast<int>(v >> ch & 0xff);
+                fits = fits && got >= lo - 2 && got <= hi + 2;
+            }
+            n += !fits;
+        }
+    }
+    return n;
 }
 
 std::string value_of(browser& b, const std::string& expression) {
@@ -193,6 +285,14 @@ std::string tone_lines(const std::vector<tone>& tones) {
 // sounded, which on a real clock can round up to one more millisecond.
 ::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected,
                                       const std::string& window = "window") {
+    // A tone is kept when it ends: the last beep may still sound when the
+    // picture is reached.
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (value_of(b, "String(" + window + ".curvana.tones.length >= " +
+                           std::to_string(expected.size()) + ")") != "true" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
     std::string played =
         value_of(b, window + ".curvana.tones.map(t => t.join(' ') + '\\n').join('')");
     std::istringstream in(played);
@@ -425,33 +525,58 @@ TEST_F(WebPage, AltEnterSwitchesFullScreenAndNeverReachesTheProgram) {
     EXPECT_EQ(value_of(chrome, "curvana.tones.length"), "0");
 }
 
-TEST_F(WebPage, ScalesTheScreenByTheLargestWholeFactorThatFitsCentredOnBlack) {
+TEST_F(WebPage, TheCanvasFillsItsFrameSharplyAtAnyViewport) {
     struct fit_case {
-        int width, height;  // of the page's window
-        const char* canvas; // the canvas's width and height on the page
+        int width, height; // of the page's window, in CSS pixels
+        double ratio;      // device pixels to a CSS pixel
     };
     const fit_case cases[] = {
-        {800, 560, "640x480"},    {700, 400, "640x480"},     {1400, 1100, "1280x960"},
-        {2000, 1100, "1280x960"}, {2000, 1600, "1920x1440"},
+        {320, 240, 1},  {640, 480, 1}, {1366, 768, 1}, {1920, 1080, 1},
+        {1366, 768, 2}, {640, 480, 2}, {320, 240, 2},
     };
+    replay_run replay = run_replay("");
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"));
-    const std::string size = "(() => { const r = document.getElementById('screen')"
-                             ".getBoundingClientRect(); return r.width + 'x' + r.height; })()";
-    const std::string centred =
-        "(() => { const c = document.getElementById('screen').getBoundingClientRect();"
+    // The canvas is inside the viewport, fills its frame, has a pixel for
+    // every device pixel it covers, and the key line is not over it.
+    const std::string placed =
+        "(() => { const cv = document.getElementById('screen');"
+        " const c = cv.getBoundingClientRect();"
         " const f = document.getElementById('frame').getBoundingClientRect();"
-        " return f.width < c.width || Math.abs(c.left - f.left - (f.width - c.width) / 2) < 1; "
-        "})()";
+        " const k = document.getElementById('help').getBoundingClientRect();"
+        " const r = window.devicePixelRatio; const out = [];"
+        " if (c.left < 0 || c.top < 0 || c.right > innerWidth + 0.5 || c.bottom > innerHeight + "
+        "0.5)"
+        "   out.push('outside the viewport');"
+        " if (Math.abs(c.width - f.width) > 0.5 || Math.abs(c.height - f.height) > 0.5)"
+        "   out.push('not filling its frame');"
+        " if (Math.abs(cv.width - c.width * r) > 1 || Math.abs(cv.height - c.height * r) > 1)"
+        "   out.push('not in device pixels: ' + cv.width + 'x' + cv.height);"
+        " if (k.height > 0 && k.top < c.bottom - 0.5 && k.bottom > c.top + 0.5)"
+        "   out.push('under the key line');"
+        " return out.join(', ') || 'placed'; })()";
+    stop menu{.what = "the menu", .col = 0, .row = 0};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        ASSERT_TRUE(set_viewport(chrome, c.width, c.height));
-        EXPECT_TRUE(comes_to(chrome, size, c.canvas));
-        EXPECT_EQ(value_of(chrome, centred), "true");
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at ratio " +
+                     std::to_string(c.ratio));
+        ASSERT_TRUE(set_viewport(chrome, c.width, c.height, c.ratio));
+        EXPECT_TRUE(comes_to(chrome, placed, "placed")) << value_of(chrome, placed);
+        int picture_width =
+            std::stoi(value_of(chrome, "(() => {" + picture_place_js + " return String(pw); })()"));
+        if (picture_width >= SCREEN_WIDTH) {
+            EXPECT_TRUE(shows(replay.screen, blinking(menu), 0));
+            continue;
+        }
+        // Smaller than the screen: still all of it, every pixel a blend of
+        // the screen pixels around it.
+        size_t diff = screen_size;
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (diff != 0 && std::chrono::steady_clock::now() < deadline) {
+            diff =
+                reduced_differences(canvas_picture_pixels(chrome), replay.screen, blinking(menu));
+        }
+        EXPECT_EQ(diff, 0u) << "picture " << picture_width << " wide";
     }
-    EXPECT_EQ(
-        value_of(chrome, "getComputedStyle(document.getElementById('screen')).imageRendering"),
-        "pixelated");
     EXPECT_EQ(value_of(chrome, "getComputedStyle(document.body).backgroundColor"), "rgb(0, 0, 0)");
 }
 

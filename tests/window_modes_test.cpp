@@ -1,7 +1,9 @@
-// The window under a real window manager (openbox in a private 1920 x 1080
-// Xvfb server): in a window, full screen after Alt+Enter and back, and after
-// the window manager resizes it, the window shows the replay tool's picture
-// at the largest whole factor, centred on black. Ctrl+S keeps a picture of
+// The window under a real window manager (openbox in a private Xvfb
+// server): in a window, full screen after Alt+Enter and back, and after the
+// window manager resizes it, the window shows the replay tool's picture
+// filling it at 4 : 3, centred on black, with the centre of every pixel's
+// block in its colour; at a whole factor every pixel of each block is.
+// --whole-factors and Alt+W keep the largest whole factor. Ctrl+S keeps a picture of
 // the screen and tells where in the title bar, changing nothing else; the
 // window manager's close ends the program with status 0.
 #include <gtest/gtest.h>
@@ -68,8 +70,10 @@ struct managed_program {
     child program;
     std::string window;
 
-    explicit managed_program(std::vector<std::pair<std::string, std::string>> more_env = {}) {
-        x = start_xvfb(1920, 1080);
+    explicit managed_program(std::vector<std::pair<std::string, std::string>> more_env = {},
+                             int width = 1920, int height = 1080,
+                             std::vector<std::string> args = {}) {
+        x = start_xvfb(width, height);
         dir = make_temp_dir();
         env = program_env(x, "disk");
         env.set.push_back({"SDL_DISKAUDIOFILE", dir + "/speaker.raw"});
@@ -78,8 +82,9 @@ struct managed_program {
             return;
         }
         wm = start_openbox(env, dir);
-        program =
-            start_child({CURVANA_PROGRAM}, env, dir + "/program.out", dir + "/program.err", dir);
+        std::vector<std::string> command = {CURVANA_PROGRAM};
+        command.insert(command.end(), args.begin(), args.end());
+        program = start_child(command, env, dir + "/program.out", dir + "/program.err", dir);
         window = find_window(env, dir);
     }
     ~managed_program() {
@@ -92,14 +97,23 @@ struct managed_program {
     managed_program& operator=(const managed_program&) = delete;
 };
 
+// How the window shows the picture: at the largest whole factor, or
+// filling it.
+enum class shown_as { whole, filled };
+
+size_t differences(const window_image& shown, const picture& p, shown_as how) {
+    return how == shown_as::whole ? differences_at_whole_factor(shown, p)
+                                  : differences_filled(shown, p);
+}
+
 // Waits until the window is w x h and shows the picture; returns the last
 // image taken.
-window_image wait_for(const managed_program& m, int w, int h, const picture& p) {
+window_image wait_for(const managed_program& m, int w, int h, const picture& p, shown_as how) {
     window_image shown;
     auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
         shown = capture_image(m.window, m.env, m.dir);
-        if (shown.width == w && shown.height == h && differences_at_whole_factor(shown, p) == 0) {
+        if (shown.width == w && shown.height == h && differences(shown, p, how) == 0) {
             break;
         }
         std::this_thread::sleep_for(100ms);
@@ -107,15 +121,16 @@ window_image wait_for(const managed_program& m, int w, int h, const picture& p) 
     return shown;
 }
 
-void expect_shows(const managed_program& m, int w, int h, const picture& p, const char* mode) {
+void expect_shows(const managed_program& m, int w, int h, const picture& p, const char* mode,
+                  shown_as how = shown_as::whole) {
     SCOPED_TRACE(mode);
-    window_image shown = wait_for(m, w, h, p);
+    window_image shown = wait_for(m, w, h, p, how);
     EXPECT_EQ(shown.width, w);
     EXPECT_EQ(shown.height, h);
-    EXPECT_EQ(differences_at_whole_factor(shown, p), 0u);
+    EXPECT_EQ(differences(shown, p, how), 0u);
 }
 
-TEST(WindowModes, EveryModeShowsThePictureAtTheLargestWholeFactorCentredOnBlack) {
+TEST(WindowModes, EveryModeShowsThePictureFillingTheWindowCentredOnBlack) {
     if (tools_missing()) {
         GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
     }
@@ -127,18 +142,82 @@ TEST(WindowModes, EveryModeShowsThePictureAtTheLargestWholeFactorCentredOnBlack)
     ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
     type_keys({"Right"}, m.env, m.dir);
 
-    // The window's frame fits 1920 x 1080 at factor 2.
+    // The window's frame fits 1920 x 1080 at factor 2, where filling the
+    // window is the whole factor.
     expect_shows(m, 1280, 960, replay.screen, "window");
     type_keys({"alt+Return"}, m.env, m.dir);
-    expect_shows(m, 1920, 1080, replay.screen, "full screen");
+    expect_shows(m, 1920, 1080, replay.screen, "full screen", shown_as::filled);
     type_keys({"alt+Return"}, m.env, m.dir);
     expect_shows(m, 1280, 960, replay.screen, "window again");
     int status = 0;
     output_of({"xdotool", "windowsize", m.window, "1000", "800"}, m.env, m.dir, status);
-    expect_shows(m, 1000, 800, replay.screen, "resized by the window manager");
+    expect_shows(m, 1000, 800, replay.screen, "resized by the window manager", shown_as::filled);
 
     // The window manager's close (Alt+F4 in openbox) ends the program as Esc does.
     type_keys({"alt+F4"}, m.env, m.dir);
+    EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+}
+
+// Full screen on the screens of laptops and school machines: the picture's
+// height is the screen's, or its width the screen's.
+struct screen_size {
+    int width;
+    int height;
+};
+
+class FullScreen : public testing::TestWithParam<screen_size> {};
+
+TEST_P(FullScreen, FillsTheScreenSharply) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    screen_size size = GetParam();
+    replay_run replay = run_replay("<Right>");
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m({}, size.width, size.height);
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    type_keys({"Right", "alt+Return"}, m.env, m.dir);
+    picture_place at = place_picture(size.width, size.height);
+    EXPECT_TRUE(at.height == size.height || at.width >= size.width - 1);
+    expect_shows(m, size.width, size.height, replay.screen, "full screen", shown_as::filled);
+    // Drawing after the change of size is sent in pieces and must add up
+    // too: the menu moves back.
+    replay_run back = run_replay("<Right><Left>");
+    type_keys({"Left"}, m.env, m.dir);
+    expect_shows(m, size.width, size.height, back.screen, "after a key", shown_as::filled);
+    type_keys({"Escape"}, m.env, m.dir);
+    EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FullScreen,
+                         testing::Values(screen_size{1366, 768}, screen_size{1280, 800},
+                                         screen_size{1600, 900}, screen_size{3840, 2160}),
+                         [](const testing::TestParamInfo<screen_size>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// --whole-factors shows today's pictures in the window and in full screen;
+// Alt+W switches to filling and back while the program runs.
+TEST(WindowModes, WholeFactorsOnRequestAndAltWSwitches) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    replay_run replay = run_replay("<Right>");
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m({}, 1920, 1080, {"--whole-factors"});
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    type_keys({"Right"}, m.env, m.dir);
+    expect_shows(m, 1280, 960, replay.screen, "window");
+    type_keys({"alt+Return"}, m.env, m.dir);
+    expect_shows(m, 1920, 1080, replay.screen, "full screen, whole factor 2");
+    type_keys({"alt+w"}, m.env, m.dir);
+    expect_shows(m, 1920, 1080, replay.screen, "full screen, filled", shown_as::filled);
+    EXPECT_NE(differences_at_whole_factor(capture_image(m.window, m.env, m.dir), replay.screen),
+              0u);
+    type_keys({"alt+w"}, m.env, m.dir);
+    expect_shows(m, 1920, 1080, replay.screen, "full screen, whole factor 2 again");
+    type_keys({"Escape"}, m.env, m.dir);
     EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
 }
 

@@ -1,9 +1,12 @@
-// The command line: a short usage and the version on standard output, an
-// unknown argument answered on standard error.
+// The command line: a short usage and the version on standard output, the
+// choice of whole scale factors handed to the device, an unknown argument
+// answered on standard error.
 #include "shell/cli.h"
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/devices/device.h"
 
 #ifndef CURVANA_VERSION
 #define CURVANA_VERSION "unknown"
@@ -16,7 +19,7 @@ namespace {
 
 void print_usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: curvana [--speak] [--help | --version]\n"
+                 "Usage: curvana [--whole-factors] [--speak] [--help | --version]\n"
                  "\n"
                  "Curvana is a keyboard-driven equation plotter. Keep up to six equations\n"
                  "y = a*x^pow + b*x + c, typed as texts such as 2x2+3x-5, plot them over a\n"
@@ -30,12 +33,16 @@ void print_usage(std::FILE* out) {
                  "  Esc            cancel a dialog; in the main menu, quit\n"
                  "  Ctrl+S         save a picture of the screen to the pictures folder\n"
                  "  Alt+Enter      switch between window and full screen\n"
+                 "  Alt+W          switch between filling the window and whole factors\n"
                  "\n"
                  "The help files (intro.hlp, general.hlp, faq.hlp, about.hlp) are looked for\n"
                  "in the current folder, then beside the program, then in share/curvana\n"
                  "beside the program's folder, then in %s.\n"
                  "\n"
                  "Options:\n"
+                 "  --whole-factors\n"
+                 "                 show the screen only enlarged by whole factors (2, 3,\n"
+                 "                 ...) instead of filling the window or the screen\n"
                  "  --help         show this text and exit\n"
                  "  --version      show the version and exit\n"
                  "  --speak        also speak every status line message through the\n"
@@ -57,29 +64,29 @@ bool& speak_requested() {
 }
 
 int handle_command_line(int argc, const char* const* argv) {
-    if (argc < 2) {
-        return -1;
-    }
     // Every argument must be known before any is acted on.
-    const char* action = nullptr;
+    const char* answer = nullptr; // the first of --help and --version
+    bool whole = false;
+    bool speak = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--speak") == 0) {
-            continue;
-        }
-        if (!is_action(argv[i])) {
+        if (std::strcmp(argv[i], "--whole-factors") == 0) {
+            whole = true;
+        } else if (std::strcmp(argv[i], "--speak") == 0) {
+            speak = true;
+        } else if (is_action(argv[i])) {
+            answer = answer ? answer : argv[i];
+        } else {
             std::fprintf(stderr, "curvana: unknown argument '%s'\n", argv[i]);
             print_usage(stderr);
             return 2;
         }
-        if (action == nullptr) {
-            action = argv[i];
-        }
     }
-    if (action == nullptr) {
-        speak_requested() = true;
+    if (!answer) {
+        device_whole_factors(whole);
+        speak_requested() = speak;
         return -1;
     }
-    if (std::strcmp(action, "--help") == 0) {
+    if (std::strcmp(answer, "--help") == 0) {
         print_usage(stdout);
     } else {
         std::printf("curvana %s\n", CURVANA_VERSION);

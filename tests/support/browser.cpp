@@ -341,10 +341,10 @@ bool allow_downloads(browser& b, const std::string& dir) {
                           false));
 }
 
-bool set_viewport(browser& b, int width, int height) {
+bool set_viewport(browser& b, int width, int height, double ratio) {
     std::string size = "{\"width\":" + std::to_string(width) +
                        ",\"height\":" + std::to_string(height) +
-                       ",\"deviceScaleFactor\":1,\"mobile\":false}";
+                       ",\"deviceScaleFactor\":" + std::to_string(ratio) + ",\"mobile\":false}";
     return succeeded(call(b, "Emulation.setDeviceMetricsOverride", size));
 }
 

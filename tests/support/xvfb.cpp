@@ -170,25 +170,57 @@ std::string window_title(const std::string& window, const env_change& env, const
     return name;
 }
 
+picture_place place_picture(int w, int h, bool whole) {
+    picture_place at;
+    if (whole) {
+        int f = std::max(1, std::min(w / SCREEN_WIDTH, h / SCREEN_HEIGHT));
+        at.width = SCREEN_WIDTH * f;
+        at.height = SCREEN_HEIGHT * f;
+    } else if (w * 3 <= h * 4) {
+        at.width = w;
+        at.height = w * 3 / 4;
+    } else {
+        at.height = h;
+        at.width = h * 4 / 3;
+    }
+    at.left = (w - at.width) / 2;
+    at.top = (h - at.height) / 2;
+    return at;
+}
+
+int block_centre_x(const picture_place& at, int x) {
+    return at.left + static_cast<int>((2LL * x + 1) * at.width / (2 * SCREEN_WIDTH));
+}
+
+int block_centre_y(const picture_place& at, int y) {
+    return at.top + static_cast<int>((2LL * y + 1) * at.height / (2 * SCREEN_HEIGHT));
+}
+
+namespace {
+
+int palette_index(unsigned rgb) {
+    for (int c = 0; c < 16; ++c) {
+        if (palette_rgb(c) == rgb) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 std::vector<int> picture_from_xwd(const std::string& xwd) {
     window_image img = image_from_xwd(xwd);
-    if (img.width < SCREEN_WIDTH || img.height < SCREEN_HEIGHT) {
+    if (img.width < 1 || img.height < 1) {
         return {};
     }
-    int factor = std::min(img.width / SCREEN_WIDTH, img.height / SCREEN_HEIGHT);
-    int left = (img.width - SCREEN_WIDTH * factor) / 2;
-    int top = (img.height - SCREEN_HEIGHT * factor) / 2;
+    picture_place at = place_picture(img.width, img.height);
     std::vector<int> p(SCREEN_WIDTH * SCREEN_HEIGHT, -1);
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        size_t row = static_cast<size_t>(block_centre_y(at, y)) * img.width;
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            unsigned rgb = img.rgb[static_cast<size_t>(top + y * factor) * img.width + left +
-                                   static_cast<size_t>(x) * factor];
-            for (int c = 0; c < 16; ++c) {
-                if (palette_rgb(c) == rgb) {
-                    p[static_cast<size_t>(y) * SCREEN_WIDTH + x] = c;
-                    break;
-                }
-            }
+            p[static_cast<size_t>(y) * SCREEN_WIDTH + x] =
+                palette_index(img.rgb[row + static_cast<size_t>(block_centre_x(at, x))]);
         }
     }
     return p;
@@ -219,6 +251,31 @@ size_t differences_at_whole_factor(const window_image& shown, const picture& p) 
                 continue;
             }
             int c = p[static_cast<size_t>(sy) * SCREEN_WIDTH + sx];
+            bool blink = c == 1 || c == 4;
+            n += v != palette_rgb(c) && !(blink && (v == palette_rgb(1) || v == palette_rgb(4)));
+        }
+    }
+    return n;
+}
+
+size_t differences_filled(const window_image& shown, const picture& p) {
+    if (shown.rgb.empty() || p.size() != static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT)) {
+        return SCREEN_WIDTH * SCREEN_HEIGHT;
+    }
+    picture_place at = place_picture(shown.width, shown.height);
+    size_t n = 0;
+    for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+            bool inside =
+                x >= at.left && x < at.left + at.width && y >= at.top && y < at.top + at.height;
+            n += !inside && shown.rgb[static_cast<size_t>(y) * shown.width + x] != 0;
+        }
+    }
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        size_t row = static_cast<size_t>(block_centre_y(at, y)) * shown.width;
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            unsigned v = shown.rgb[row + static_cast<size_t>(block_centre_x(at, x))];
+            int c = p[static_cast<size_t>(y) * SCREEN_WIDTH + x];
             bool blink = c == 1 || c == 4;
             n += v != palette_rgb(c) && !(blink && (v == palette_rgb(1) || v == palette_rgb(4)));
         }

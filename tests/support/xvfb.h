@@ -31,9 +31,22 @@ std::string find_window(const env_change& env, const std::string& dir);
 void send_keys(const std::string& window, const std::vector<std::string>& keys,
                const env_change& env, const std::string& dir);
 
+// Where the picture lies in a window of w x h: the largest 4 : 3 size that
+// fits, or with `whole` the largest whole factor, centred.
+struct picture_place {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+picture_place place_picture(int w, int h, bool whole = false);
+// The window pixel at the centre of screen pixel (x, y)'s block.
+int block_centre_x(const picture_place& at, int x);
+int block_centre_y(const picture_place& at, int y);
+
 // The window's picture as colour numbers (-1 for colours not in the
-// palette), taken from the centre of the window at the whole scale factor
-// that fits; empty when it could not be taken.
+// palette), sampled at the centre of every screen pixel's block of the
+// picture filling the window; empty when it could not be taken.
 std::vector<int> capture_window(const std::string& window, const env_change& env,
                                 const std::string& dir);
 // The picture from an XWD image of a true-colour window.
@@ -57,6 +70,9 @@ std::string window_title(const std::string& window, const env_change& env, const
 // (the menu's highlight, colour 1 or 4, counts as either); outside, black.
 // Every pixel when the image is empty.
 size_t differences_at_whole_factor(const window_image& shown, const picture& p);
+// The same for the picture filling the window: the centre of each pixel's
+// block in the picture's colour, black outside the picture.
+size_t differences_filled(const window_image& shown, const picture& p);
 
 // Types keys (xdotool names) at machine speed into the window that has the
 // focus, as the keyboard would (through the XTEST extension).

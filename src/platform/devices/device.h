@@ -13,6 +13,10 @@ bool device_open(char* reason, int reason_size);
 void device_close();
 // True when heap requests for saved screen rectangles must fail.
 bool device_image_alloc_fails();
+// Shows the screen only at whole scale factors instead of filling the
+// display (the default); may be called before device_open. Devices that
+// show no picture of their own ignore it.
+void device_whole_factors(bool whole);
 
 // --- provided by the graphics core, called by the device ---
 

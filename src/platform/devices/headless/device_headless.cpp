@@ -232,6 +232,8 @@ bool device_image_alloc_fails() {
     return dev.fail_alloc;
 }
 
+void device_whole_factors(bool) {}
+
 bool headless_load_script(const char* script, char* err, int err_size) {
     script_reader r{{}, 0, err, err_size};
     if (!read_script(r, script ? script : "")) {

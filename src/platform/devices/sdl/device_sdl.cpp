@@ -129,6 +129,8 @@ void take_key(key_result r) {
         window_toggle_fullscreen();
     } else if (r.action == KEY_ACTION_SNAPSHOT) {
         take_snapshot();
+    } else if (r.action == KEY_ACTION_WHOLE) {
+        window_toggle_whole_factors();
     }
     // A held key repeats only into an empty queue, so it moves as fast as
     // the program reads it and stops when it is let go. Its text goes too.
@@ -355,6 +357,10 @@ void device_close() {
 
 bool device_image_alloc_fails() {
     return false;
+}
+
+void device_whole_factors(bool whole) {
+    window_set_whole_factors(whole);
 }
 
 int kbhit() {

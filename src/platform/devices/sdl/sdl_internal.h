@@ -3,13 +3,18 @@
 //   device_sdl.cpp    opening and closing, the console calls, the key queue
 //   sdl_keys.cpp      key translation: an SDL event to the bytes getch reads
 //   sdl_window.cpp    the window, its modes and presenting the screen
-//   sdl_scale.cpp     colour numbers to window pixels, scaled by a whole factor
+//   sdl_scale.cpp     the colours in a surface's pixel format
+//   sharp_scale.cpp   colour numbers to output pixels, filling or by whole factors
+//                     (also the web page's)
 //   sdl_speaker.cpp   the speaker's square wave
 //   sdl_wait.cpp      sleeping on the display connection, signals, a lost display
 //   sdl_speech.cpp    announced messages to the speech service (--speak)
 #pragma once
 
 #include <SDL.h>
+
+#include "platform/devices/device.h"
+#include "platform/devices/sdl/sharp_scale.h"
 
 // --- key translation (sdl_keys.cpp) ---
 
@@ -18,6 +23,7 @@ enum key_action {
     KEY_ACTION_NONE,
     KEY_ACTION_FULLSCREEN, // Alt+Enter
     KEY_ACTION_SNAPSHOT,   // Ctrl+S
+    KEY_ACTION_WHOLE,      // Alt+W: whole factors only, or filling the window
 };
 
 // The translation of one event: the bytes for the program (a key's one or
@@ -36,23 +42,11 @@ struct key_result {
 // text event carries none of its own). A pure function of its arguments.
 key_result translate_key_event(const SDL_Event& e, Uint16 mod_now, bool swallow_text);
 
-// --- scaling (sdl_scale.cpp) ---
+// --- scaling (sdl_scale.cpp; the scaler itself in sharp_scale.h) ---
 
 // The pixel values of the 16 colours in a surface's format, colour 0 in the
-// background colour.
-struct colour_table {
-    Uint32 value[16];
-};
+// background colour, with the format's channel masks.
 colour_table make_colour_table(const SDL_PixelFormat* format, int background);
-
-// Writes `count` colour numbers from `src` (a span of one screen row) into
-// `dst` at the whole factor: each pixel `factor` times across, the span
-// `factor` times down, `pitch` bytes apart, `bytes_per_pixel` 2, 3 or 4.
-void scale_span(const unsigned char* src, int count, const colour_table& colours, int factor,
-                int bytes_per_pixel, unsigned char* dst, int pitch);
-
-// The largest whole scale factor (at least 1) at which the screen fits w x h.
-int whole_factor(int w, int h);
 
 // --- the window (sdl_window.cpp) ---
 
@@ -64,6 +58,10 @@ void window_close();
 bool window_present();
 void window_handle_event(const SDL_WindowEvent& e);
 void window_toggle_fullscreen();
+// Shows the screen at whole factors only, or filling the window (the
+// default); the toggle also says which in the title bar.
+void window_set_whole_factors(bool whole);
+void window_toggle_whole_factors();
 // Shows `text` in the title bar for two seconds, then the usual title.
 void window_flash_title(const char* text);
 // Puts the usual title back once its time has come; the moment (in

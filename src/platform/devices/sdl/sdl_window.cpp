@@ -1,9 +1,8 @@
 // The window and presenting the screen. The screen is drawn into the
-// window's own surface (shared memory with the X server) by our own whole
-// factor scaler, centred on black, and only the blocks of columns that
-// changed are scaled and sent. No renderer and no GL are involved; a
-// display whose windows have no surface of their own gets an SDL renderer
-// instead.
+// window's own surface (shared memory with the X server) by our own scaler,
+// filling the window at 4 : 3 or at the largest whole factor, centred on
+// black, and only the blocks of columns that changed are scaled and sent. No renderer and no GL are
+// involved; a display whose windows have no surface of their own gets an SDL renderer instead.
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -26,6 +25,8 @@ constexpr int max_row_runs = 4;
 struct window_state {
     SDL_Window* window = nullptr;
     bool fullscreen = false;
+    // Whole factors only, instead of filling the window.
+    bool whole = false;
     // Everything must be drawn again (new surface, size or mode), or only
     // sent again (exposed).
     bool redraw = true;
@@ -36,20 +37,22 @@ struct window_state {
     screen_blocks changed[SCREEN_HEIGHT] = {};
     SDL_Rect rects[max_rects] = {};
     Uint64 title_restore_at = 0;
+    // The scaling tables for the output size and mode they were made for.
+    bool planned = false;
+    bool planned_whole = false;
+    scale_plan plan{};
 };
 window_state ws;
 
-// Where the screen lies in an output of w x h: centred at the largest whole
-// factor.
-struct placement {
-    int factor;
-    int left;
-    int top;
-};
-
-placement place(int w, int h) {
-    int f = whole_factor(w, h);
-    return {f, (w - SCREEN_WIDTH * f) / 2, (h - SCREEN_HEIGHT * f) / 2};
+// The scaling tables for an output of w x h, made again only when the size
+// or the mode changes.
+const scale_plan& plan_for(int w, int h) {
+    if (!ws.planned || ws.plan.width != w || ws.plan.height != h || ws.planned_whole != ws.whole) {
+        plan_scale(w, h, ws.whole, ws.plan);
+        ws.planned = true;
+        ws.planned_whole = ws.whole;
+    }
+    return ws.plan;
 }
 
 // --- the window surface ---
@@ -83,7 +86,8 @@ int row_runs(screen_blocks mask, block_run runs[max_row_runs]) {
 }
 
 // The window rectangles of what a present sends: one per run of changed
-// blocks, grown down while the rows below change in the same columns.
+// blocks, grown down while the rows below change in the same columns (the
+// rectangles of two rows meet, or share the blended row between them).
 struct send_list {
     int count = 0;
     bool overflow = false;
@@ -97,8 +101,8 @@ void add_run(send_list& list, int row_open[max_row_runs], int& row_open_count, S
     SDL_UnionRect(&list.bounds, &r, &list.bounds);
     for (int i = 0; i < list.open_count; ++i) {
         SDL_Rect& above = ws.rects[list.open[i]];
-        if (above.x == r.x && above.w == r.w && above.y + above.h == r.y) {
-            above.h += r.h;
+        if (above.x == r.x && above.w == r.w && r.y >= above.y && r.y <= above.y + above.h) {
+            above.h = std::max(above.h, r.y + r.h - above.y);
             row_open[row_open_count++] = list.open[i];
             return;
         }
@@ -113,7 +117,7 @@ void add_run(send_list& list, int row_open[max_row_runs], int& row_open_count, S
 
 // Scales the blocks marked in ws.changed into the surface and lists the
 // rectangles to send.
-send_list scale_changed_blocks(SDL_Surface* s, placement p) {
+send_list scale_changed_blocks(SDL_Surface* s, const scale_plan& plan) {
     colour_table colours = make_colour_table(s->format, screen_background());
     int bpp = s->format->BytesPerPixel;
     const unsigned char* screen = screen_pixels();
@@ -124,17 +128,11 @@ send_list scale_changed_blocks(SDL_Surface* s, placement p) {
         int n = row_runs(ws.changed[y], runs);
         int row_open[max_row_runs];
         int row_open_count = 0;
-        int top = p.top + y * p.factor;
         for (int i = 0; i < n; ++i) {
-            int x = runs[i].first * SCREEN_BLOCK;
-            int width = (runs[i].last - runs[i].first + 1) * SCREEN_BLOCK;
-            int left = p.left + x * p.factor;
-            scale_span(screen + static_cast<ptrdiff_t>(y) * SCREEN_WIDTH + x, width, colours,
-                       p.factor, bpp,
-                       base + static_cast<ptrdiff_t>(top) * s->pitch +
-                           static_cast<ptrdiff_t>(left) * bpp,
-                       s->pitch);
-            add_run(list, row_open, row_open_count, {left, top, width * p.factor, p.factor});
+            scale_box r = scaled_rect(plan, runs[i].first * SCREEN_BLOCK, y,
+                                      (runs[i].last + 1) * SCREEN_BLOCK - 1, y);
+            scale_rect(screen, plan, colours, bpp, base, s->pitch, r);
+            add_run(list, row_open, row_open_count, {r.x, r.y, r.w, r.h});
         }
         std::copy_n(row_open, row_open_count, list.open);
         list.open_count = row_open_count;
@@ -152,9 +150,9 @@ bool present_surface(SDL_Surface* s) {
     if (!any && !ws.resend) {
         return false;
     }
-    placement p = place(s->w, s->h);
+    const scale_plan& plan = plan_for(s->w, s->h);
     bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
-    send_list list = any ? scale_changed_blocks(s, p) : send_list{};
+    send_list list = any ? scale_changed_blocks(s, plan) : send_list{};
     if (locked) {
         SDL_UnlockSurface(s);
     }
@@ -225,8 +223,8 @@ bool present_renderer() {
     upload_changed_rows();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(ws.renderer, &w, &h);
-    placement p = place(w, h);
-    SDL_Rect dst{p.left, p.top, SCREEN_WIDTH * p.factor, SCREEN_HEIGHT * p.factor};
+    const scale_plan& plan = plan_for(w, h);
+    SDL_Rect dst{plan.x.offset, plan.y.offset, plan.x.length, plan.y.length};
     SDL_SetRenderDrawColor(ws.renderer, 0, 0, 0, 255);
     SDL_RenderClear(ws.renderer);
     SDL_RenderCopy(ws.renderer, ws.texture, nullptr, &dst);
@@ -275,7 +273,9 @@ void fail_reason(char* reason, int reason_size, const char* what) {
 
 bool window_open(char* reason, int reason_size) {
     int factor = start_factor();
+    bool whole = ws.whole;
     ws = window_state{};
+    ws.whole = whole;
     ws.window =
         SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          SCREEN_WIDTH * factor, SCREEN_HEIGHT * factor, SDL_WINDOW_RESIZABLE);
@@ -337,6 +337,16 @@ void window_toggle_fullscreen() {
     ws.fullscreen = !ws.fullscreen;
     SDL_SetWindowFullscreen(ws.window, ws.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     ws.redraw = true;
+}
+
+void window_set_whole_factors(bool whole) {
+    ws.whole = whole;
+    ws.redraw = true;
+}
+
+void window_toggle_whole_factors() {
+    window_set_whole_factors(!ws.whole);
+    window_flash_title(ws.whole ? "Curvana - whole factors only" : "Curvana - filling the window");
 }
 
 void window_flash_title(const char* text) {

@@ -1,4 +1,6 @@
-// The web page device: shows the indexed screen in the page's <canvas>, takes
+// The web page device: shows the indexed screen in the page's <canvas>,
+// scaled by the window's sharp scaler to fill it in the display's own
+// pixels, takes
 // keys from the page's keydown events, reads the page's clock and plays the
 // speaker's tones through WebAudio. The page side lives in device_web.js (the
 // calls below marked "page") and in the page's own script; every wait yields
@@ -7,6 +9,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include "platform/devices/console.h"
 #include "platform/devices/device.h"
 #include "platform/devices/keys.h"
+#include "platform/devices/sdl/sharp_scale.h"
 #include "platform/devices/speech.h"
 
 // --- page (device_web.js) ---
@@ -27,8 +31,14 @@ void web_key_entry(const char* key, int byte, int scancode);
 // Control codes of Ctrl+A to Ctrl+Z start at this byte.
 void web_ctrl_base(int byte);
 // Draws `count` rows of RGBA pixels (SCREEN_WIDTH each) from `rgba`, which
-// points at row `first`, into the canvas.
+// points at row `first`, into the page's unscaled copy of the screen (the
+// picture it saves).
 void web_upload(const unsigned char* rgba, int first, int count);
+// The canvas's size in device pixels: width, height.
+void web_canvas_size(int* size);
+// Draws the rectangle x, y, w, h of `rgba` (RGBA pixels, `width` a row, the
+// canvas's whole picture) into the canvas.
+void web_canvas_put(const unsigned char* rgba, int width, int x, int y, int w, int h);
 // Keys waiting in the page's queue, and the next of their bytes.
 int web_key_count();
 int web_pop_key();
@@ -90,11 +100,13 @@ const key_name web_keys[] = {
     {"F12", -1, SCAN_F12},
 };
 
-// Rows first to last (inclusive) differ from what the canvas shows; none
-// when first > last.
-struct row_span {
-    int first;
-    int last;
+// Screen columns x0 to x1 and rows y0 to y1 (inclusive) hold every pixel
+// that differs from what the canvas shows; none when y0 > y1.
+struct screen_area {
+    int x0;
+    int y0;
+    int x1;
+    int y1;
 };
 
 struct web_state {
@@ -114,46 +126,109 @@ struct web_state {
 };
 web_state web;
 
-// The rows that changed since the last upload, from the graphics core's
-// record of changed rows; the first upload of a run takes the whole screen.
-row_span changed_rows() {
-    unsigned char changed[H];
-    bool any = screen_take_changed_rows(changed);
-    if (!web.shown_once) {
-        return {0, H - 1};
-    }
-    if (!any) {
-        return {0, -1};
-    }
-    row_span rows{0, H - 1};
-    while (rows.first < H && !changed[rows.first]) {
-        ++rows.first;
-    }
-    while (rows.last > rows.first && !changed[rows.last]) {
-        --rows.last;
-    }
-    return rows;
-}
+// The canvas: the screen scaled to its size, kept whole so that any part
+// of it can be sent again.
+struct canvas_state {
+    bool planned = false;
+    scale_plan plan{};
+    unsigned char* pixels = nullptr; // plan.width * plan.height RGBA pixels
+};
+canvas_state canvas;
 
-// Converts the rows into RGBA, colour 0 in the background colour, and hands
-// them to the canvas.
-void upload(row_span rows) {
-    unsigned colours[16];
+// The 16 colours as RGBA pixels (bytes R, G, B, A in memory), colour 0 in
+// the background colour.
+colour_table rgba_colours() {
+    colour_table t{{}, {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u}};
     for (int c = 0; c < 16; ++c) {
         unsigned rgb = palette_rgb(c == 0 ? screen_background() & 15 : c);
-        // Bytes R, G, B, A in memory.
-        colours[c] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+        t.value[c] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
     }
-    const unsigned char* screen = screen_pixels();
-    for (int y = rows.first; y <= rows.last; ++y) {
-        for (int x = 0; x < W; ++x) {
-            size_t at = static_cast<size_t>(y) * W + x;
-            std::memcpy(web.rgba + at * 4, &colours[screen[at] & 15], 4);
+    return t;
+}
+
+// What changed since the last present, from the graphics core's record of
+// changed blocks; the first present of a run takes the whole screen.
+screen_area changed_area() {
+    screen_blocks changed[H];
+    bool any = screen_take_changed_blocks(changed);
+    if (!web.shown_once) {
+        return {0, 0, W - 1, H - 1};
+    }
+    screen_area a{W, H, -1, -1};
+    if (!any) {
+        return a;
+    }
+    screen_blocks columns = 0;
+    for (int y = 0; y < H; ++y) {
+        if (changed[y]) {
+            a.y0 = std::min(a.y0, y);
+            a.y1 = y;
+            columns |= changed[y];
         }
     }
-    size_t from = static_cast<size_t>(rows.first) * W;
-    size_t count = static_cast<size_t>(rows.last) - static_cast<size_t>(rows.first) + 1;
-    web_upload(web.rgba + from * 4, rows.first, static_cast<int>(count));
+    a.x0 = std::countr_zero(columns) * SCREEN_BLOCK;
+    a.x1 = static_cast<int>(std::bit_width(columns)) * SCREEN_BLOCK - 1;
+    return a;
+}
+
+// Converts the rows into RGBA and hands them to the page's unscaled copy.
+void upload(screen_area area, const colour_table& colours) {
+    const unsigned char* screen = screen_pixels();
+    for (int y = area.y0; y <= area.y1; ++y) {
+        for (int x = 0; x < W; ++x) {
+            size_t at = static_cast<size_t>(y) * W + x;
+            std::memcpy(web.rgba + at * 4, &colours.value[screen[at] & 15], 4);
+        }
+    }
+    size_t from = static_cast<size_t>(area.y0) * W;
+    web_upload(web.rgba + from * 4, area.y0, area.y1 - area.y0 + 1);
+}
+
+// Makes the scaling tables for the canvas's size when it has changed (a
+// fresh canvas is black); true when it did, and the whole picture must be
+// drawn again.
+bool plan_canvas() {
+    int size[2] = {0, 0};
+    web_canvas_size(size);
+    int w = std::max(1, size[0]);
+    int h = std::max(1, size[1]);
+    if (canvas.planned && canvas.plan.width == w && canvas.plan.height == h) {
+        return false;
+    }
+    std::free(canvas.pixels);
+    canvas.pixels = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(w) * h, 4));
+    canvas.planned = canvas.pixels != nullptr;
+    if (canvas.planned) {
+        plan_scale(w, h, false, canvas.plan);
+        // Opaque black around the picture.
+        auto* p = reinterpret_cast<uint32_t*>(canvas.pixels);
+        std::fill_n(p, static_cast<size_t>(w) * h, 0xFF000000u);
+    }
+    return true;
+}
+
+// Scales the screen area into the canvas: its blocks and their blended
+// edges.
+void show_scaled(screen_area area, const colour_table& colours) {
+    if (!canvas.planned) {
+        return;
+    }
+    const scale_plan& plan = canvas.plan;
+    scale_box r = scaled_rect(plan, area.x0, area.y0, area.x1, area.y1);
+    scale_rect(screen_pixels(), plan, colours, 4, canvas.pixels, plan.width * 4, r);
+    web_canvas_put(canvas.pixels, plan.width, r.x, r.y, r.w, r.h);
+}
+
+// The whole canvas drawn again, border and all: after a change of its size.
+void show_whole_canvas() {
+    plan_canvas();
+    if (!canvas.planned) {
+        return;
+    }
+    const scale_plan& plan = canvas.plan;
+    scale_rect(screen_pixels(), plan, rgba_colours(), 4, canvas.pixels, plan.width * 4,
+               scaled_rect(plan, 0, 0, W - 1, H - 1));
+    web_canvas_put(canvas.pixels, plan.width, 0, 0, plan.width, plan.height);
 }
 
 // Brings the canvas up to date; called before every yield to the browser,
@@ -162,9 +237,14 @@ void present() {
     if (!web.open) {
         return;
     }
-    row_span rows = changed_rows();
-    if (rows.first <= rows.last) {
-        upload(rows);
+    screen_area area = changed_area();
+    if (plan_canvas()) {
+        show_whole_canvas();
+    } else if (area.y0 <= area.y1) {
+        show_scaled(area, rgba_colours());
+    }
+    if (area.y0 <= area.y1) {
+        upload(area, rgba_colours());
     }
     web.shown_once = true;
 }
@@ -221,6 +301,17 @@ void device_close() {
 
 bool device_image_alloc_fails() {
     return false;
+}
+
+// The page fills its canvas whatever the program asks.
+void device_whole_factors(bool) {}
+
+// Called by the page when the canvas's size in device pixels has changed,
+// while the program sleeps: the picture is scaled to the new size at once.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_canvas_resized() {
+    if (web.open && web.shown_once) {
+        show_whole_canvas();
+    }
 }
 
 int kbhit() {

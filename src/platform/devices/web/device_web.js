@@ -4,7 +4,14 @@
 
 mergeInto(LibraryManager.library, {
   web_open: function () {
-    return Module.page.open() ? 1 : 0;
+    if (!Module.page.open()) {
+      return 0;
+    }
+    // The page tells the device when the canvas changes size.
+    Module.page.resized = function () {
+      Module['_web_canvas_resized']();
+    };
+    return 1;
   },
 
   web_close: function () {
@@ -21,7 +28,20 @@ mergeInto(LibraryManager.library, {
 
   web_upload: function (rgba, first, count) {
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, count * 640 * 4);
-    Module.page.context.putImageData(new ImageData(bytes, 640, count), 0, first);
+    Module.page.sourceContext.putImageData(new ImageData(bytes, 640, count), 0, first);
+  },
+
+  web_canvas_size: function (size) {
+    var canvas = Module.page.context.canvas;
+    HEAP32[size >> 2] = canvas.width;
+    HEAP32[(size >> 2) + 1] = canvas.height;
+  },
+
+  // Only the rows y to y + h - 1 of the picture are handed over, and of
+  // them only the rectangle is drawn.
+  web_canvas_put: function (rgba, width, x, y, w, h) {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba + y * width * 4, h * width * 4);
+    Module.page.context.putImageData(new ImageData(bytes, width, h), 0, y, x, 0, w, h);
   },
 
   web_key_count: function () {

@@ -1,6 +1,6 @@
 // Curvana's page: runs the program's module in the canvas, turns keydown
-// events into the program's key bytes, plays its tones, scales the canvas
-// and shows the end of a run. No framework and nothing fetched but the
+// events into the program's key bytes, plays its tones, sizes the canvas
+// to fill its frame and shows the end of a run. No framework and nothing fetched but the
 // module's own files.
 (function () {
   'use strict';
@@ -77,15 +77,92 @@
     voice.osc.stop(end + 2 * RAMP);
   }
 
-  // The largest whole factor at which the screen fits, counted in the
-  // display's own pixels so that every screen pixel is a sharp square.
-  function fit() {
+  // --- the canvas: it fills the frame, sized in the display's own pixels ---
+
+  // The canvas's size in device pixels: as the browser lays it out where
+  // it says so and agrees with the device pixel ratio (an emulated ratio
+  // may not reach the layout), else its size times the ratio.
+  function devicePixels(entry) {
     var ratio = window.devicePixelRatio || 1;
-    var w = frame.clientWidth * ratio;
-    var h = frame.clientHeight * ratio;
-    var factor = Math.max(1, Math.floor(Math.min(w / WIDTH, h / HEIGHT)));
-    canvas.style.width = (WIDTH * factor) / ratio + 'px';
-    canvas.style.height = (HEIGHT * factor) / ratio + 'px';
+    var r = canvas.getBoundingClientRect();
+    var w = Math.round(r.width * ratio);
+    var h = Math.round(r.height * ratio);
+    var box = entry && entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    if (box && Math.abs(box.inlineSize - w) <= 1 && Math.abs(box.blockSize - h) <= 1) {
+      return [box.inlineSize, box.blockSize];
+    }
+    return [w, h];
+  }
+
+  // After a run has ended its module can no longer draw: the page's copy
+  // of the last picture is enlarged into the middle of the canvas instead.
+  function showLastPicture() {
+    var page = curvana.page;
+    var context = canvas.getContext ? canvas.getContext('2d', { alpha: false }) : null;
+    if (!page || !page.source || !context) {
+      return;
+    }
+    var w = canvas.width;
+    var h = canvas.height;
+    var pw = w * 3 <= h * 4 ? w : Math.floor((h * 4) / 3);
+    var ph = w * 3 <= h * 4 ? Math.floor((w * 3) / 4) : h;
+    context.imageSmoothingEnabled = false;
+    context.drawImage(page.source, Math.floor((w - pw) / 2), Math.floor((h - ph) / 2), pw, ph);
+  }
+
+  // Gives the canvas as many pixels as the display shows of it; the
+  // program's device then scales the screen into all of them.
+  function fitCanvas(entry) {
+    var size = devicePixels(entry);
+    var w = Math.max(1, size[0]);
+    var h = Math.max(1, size[1]);
+    if (canvas.width === w && canvas.height === h) {
+      return;
+    }
+    canvas.width = w;
+    canvas.height = h;
+    var page = curvana.page;
+    if (page && page.opened && page.resized) {
+      page.resized();
+    } else {
+      showLastPicture();
+    }
+  }
+
+  function watchCanvasSize() {
+    if (typeof ResizeObserver === 'function') {
+      var observer = new ResizeObserver(function (entries) {
+        fitCanvas(entries[entries.length - 1]);
+      });
+      try {
+        observer.observe(canvas, { box: 'device-pixel-content-box' });
+      } catch (e) {
+        observer.observe(canvas);
+      }
+    } else {
+      window.addEventListener('resize', function () {
+        fitCanvas(null);
+      });
+    }
+    watchPixelRatio();
+    fitCanvas(null);
+  }
+
+  // A new device pixel ratio (the page zoomed, the window moved to another
+  // screen) can leave the canvas's size in CSS pixels as it was.
+  function watchPixelRatio() {
+    if (!window.matchMedia) {
+      return;
+    }
+    var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    var changed = function () {
+      query.removeEventListener('change', changed);
+      fitCanvas(null);
+      watchPixelRatio();
+    };
+    if (query.addEventListener) {
+      query.addEventListener('change', changed);
+    }
   }
 
   function toggleFullscreen() {
@@ -100,7 +177,8 @@
     return (n < 10 ? '0' : '') + n;
   }
 
-  // Downloads the screen as shown, 640 x 480, as curvana-YYYYMMDD-HHMMSS.png.
+  // Downloads the screen, 640 x 480 whatever the canvas's size, as
+  // curvana-YYYYMMDD-HHMMSS.png.
   function savePicture() {
     var d = new Date();
     var name =
@@ -113,7 +191,8 @@
       twoDigits(d.getMinutes()) +
       twoDigits(d.getSeconds()) +
       '.png';
-    canvas.toBlob(function (blob) {
+    var source = curvana.page && curvana.page.source ? curvana.page.source : canvas;
+    source.toBlob(function (blob) {
       var link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = name;
@@ -140,6 +219,9 @@
       ctrlBase: 1,
       keys: [],
       context: null,
+      source: null, // the screen unscaled, 640 x 480: the picture saved
+      sourceContext: null,
+      resized: null, // set by the device: draws the picture at the canvas's new size
       opened: false,
       wake: null,
       timer: null,
@@ -148,7 +230,13 @@
     };
     page.open = function () {
       page.context = canvas.getContext ? canvas.getContext('2d', quietCanvas()) : null;
-      page.opened = page.context !== null;
+      if (page.context) {
+        page.source = document.createElement('canvas');
+        page.source.width = WIDTH;
+        page.source.height = HEIGHT;
+        page.sourceContext = page.source.getContext('2d', { alpha: false });
+      }
+      page.opened = page.context !== null && page.sourceContext !== null;
       return page.opened;
     };
     page.close = function () {
@@ -281,7 +369,6 @@
     }
     keys.hidden = !wanted;
     showKeys.setAttribute('aria-pressed', wanted ? 'true' : 'false');
-    fit();
   }
 
   // A touch key gives the program what its real key gives; it acts on the
@@ -447,9 +534,7 @@
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   setUpTouchKeys();
   setUpFocus();
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
-  fit();
+  watchCanvasSize();
 
   if (typeof WebAssembly !== 'object' || typeof window.createCurvana !== 'function') {
     curvana.state = 'failed';
