@@ -45,9 +45,9 @@ bool press_key(browser& b, const std::string& key, const std::string& code, int 
                const std::string& text, int modifiers = 0);
 // Lets the browser save downloads into dir.
 bool allow_downloads(browser& b, const std::string& dir);
-<<<<<<< HEAD
-// Makes the page's window the given size in pixels (device pixels, ratio 1).
-bool set_viewport(browser& b, int width, int height);
+// Makes the page's window the given size in CSS pixels, with `ratio` device
+// pixels to each.
+bool set_viewport(browser& b, int width, int height, double ratio = 1);
 // Sends any DevTools command to the page and returns the whole answer (""
 // when none came, an "error" member when it failed).
 std::string devtools(browser& b, const std::string& method, const std::string& params);
@@ -58,11 +58,6 @@ std::string json_string_value(const std::string& msg, const std::string& key);
 bool tap(browser& b, double x, double y);
 // Clicks the left mouse button at a point (CSS pixels).
 bool click(browser& b, double x, double y);
-=======
-// Makes the page's window the given size in CSS pixels, with `ratio` device
-// pixels to each.
-bool set_viewport(browser& b, int width, int height, double ratio = 1);
->>>>>>> main
 // A PNG of the page as the browser shows it, at the given size in pixels.
 std::string screenshot_png(browser& b, int width, int height);
 
