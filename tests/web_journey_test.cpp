@@ -730,7 +730,8 @@ void tap_all(browser& b, const std::string& script) {
 TEST_F(WebPage, TouchKeysShowOnATouchScreenAndTapTheWholeJourneyAsTheReplayTool) {
     replayed_journey replay = replay_journey();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(set_viewport(chrome, 412, 860));
+    // A phone held upright, two device pixels to each CSS pixel.
+    ASSERT_TRUE(set_viewport(chrome, 412, 860, 2));
     ASSERT_FALSE(devtools(chrome, "Emulation.setTouchEmulationEnabled",
                           R"({"enabled":true,"maxTouchPoints":5})")
                      .empty());
@@ -775,14 +776,8 @@ TEST_F(WebPage, WithAMouseTheTouchKeysStayHiddenUntilTheKeysButtonShowsThem) {
         SCOPED_TRACE("landscape");
         expect_touch_keys_laid_out(chrome, false);
     }
-    ASSERT_TRUE(set_viewport(chrome, 600, 1000));
-    EXPECT_TRUE(comes_to(chrome, "innerWidth < innerHeight", "true"));
-    {
-        SCOPED_TRACE("portrait");
-        expect_touch_keys_laid_out(chrome, true);
-    }
-    // A mouse click on a touch key gives the program the key: Enter opens
-    // the slot chooser, as the keyboard's does.
+    // A mouse click on a touch key gives the program the key: Down and
+    // Enter run Graph All, as the keyboard's do.
     replay_run replay = run_replay("<Down><Enter>");
     rect down = rect_of(chrome, "#keys button[data-key=\"ArrowDown\"]");
     rect enter = rect_of(chrome, "#keys button[data-key=\"Enter\"]");
@@ -794,6 +789,12 @@ TEST_F(WebPage, WithAMouseTheTouchKeysStayHiddenUntilTheKeysButtonShowsThem) {
     EXPECT_TRUE(shows(replay.screen, blinking(graph_all), 0));
     EXPECT_TRUE(same_tones(chrome, replay.tones));
 
+    ASSERT_TRUE(set_viewport(chrome, 600, 1000));
+    EXPECT_TRUE(comes_to(chrome, "innerWidth < innerHeight", "true"));
+    {
+        SCOPED_TRACE("portrait");
+        expect_touch_keys_laid_out(chrome, true);
+    }
     button = rect_of(chrome, "#show-keys");
     ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
     EXPECT_TRUE(comes_to(chrome, visible("keys"), "false"));
