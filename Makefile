@@ -1,27 +1,45 @@
 # `make run` builds and starts the program, `make test` builds and runs every
-# test; both install what is missing first. On a system without make yet,
-# ./run.sh and ./test.sh install it and then do the same.
+# test; each target first installs the Debian packages of its own job that
+# are missing (scripts/setup.sh; nothing runs when all are there). On a
+# system without make yet, ./run.sh and ./test.sh install it and then do the
+# same.
 
-BUILD      ?= build
-TEST_BUILD ?= build-test
-JOBS       ?= $(shell nproc)
+BUILD       ?= build
+TEST_BUILD  ?= build-test
+GCC_BUILD   ?= build-gcc
+BENCH_BUILD ?= build-bench
+JOBS        ?= $(shell nproc)
+SETUP       = sh scripts/setup.sh
 
-.PHONY: all setup build run test test-build web serve bench soak fuzz pictures deb clean
+.PHONY: all setup-run setup-test setup-web setup-deb setup-bench setup-pictures \
+        build run test test-build test-gcc web serve bench soak fuzz pictures deb clean
 
 all: build
 
-setup:
-	sh scripts/setup.sh
+setup-run:
+	$(SETUP) run
+setup-test:
+	$(SETUP) test
+setup-web:
+	$(SETUP) web
+setup-deb:
+	$(SETUP) deb
+setup-bench:
+	$(SETUP) bench
+setup-pictures:
+	$(SETUP) pictures
 
 # The program and its tools only: running it needs no benchmark library.
-build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=OFF
+# `make web` configures this folder the same way, so the two share it.
+CONFIGURE_BUILD = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=OFF
+build: setup-run
+	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	cd $(BUILD) && ./curvana
 
-test-build: setup
+test-build: setup-test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCMAKE_CXX_COMPILER=clang++ -DCURVANA_SANITIZE=ON -DCURVANA_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
@@ -29,15 +47,24 @@ test-build: setup
 test: test-build
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
+# The suite built with g++ at full optimisation and no sanitizers, warnings
+# still errors. The web page is the clang build's concern.
+test-gcc: setup-test
+	cmake -S . -B $(GCC_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
+	      -DCURVANA_TESTS=ON -DCURVANA_TEST_WEB_PAGE=OFF
+	cmake --build $(GCC_BUILD) -j $(JOBS)
+	ctest --test-dir $(GCC_BUILD) --output-on-failure -j $(JOBS)
+
 # The program as a web page in $(WEB), built with Debian's emscripten in
-# $(WEB_BUILD); the fonts come from the host build's converter. Debian's
-# emscripten under a newer Node finds its acorn only through NODE_PATH.
+# $(WEB_BUILD); the fonts come from the converter of the program's build.
+# Debian's emscripten under a newer Node finds its acorn only through
+# NODE_PATH.
 WEB       ?= build-web
 WEB_BUILD ?= build-emscripten
 PORT      ?= 8000
 EM_ENV    = NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
-web: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=ON
+web: setup-web
+	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) --target curvana_fontdata curvana_web_icons -j $(JOBS)
 	$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	      -DCURVANA_FONTDATA=$(abspath $(BUILD))/tools/fontgen/fontdata.cpp \
@@ -60,16 +87,17 @@ fuzz: test-build
 
 # Plotting, the screen build and presenting a frame, then the real program
 # under Xvfb beside gnuplot's x11 terminal: idle for IDLE_SECONDS in each
-# waiting screen, START_RUNS starts to the first frame.
+# waiting screen, START_RUNS starts to the first frame. Built in a folder
+# of its own, so the program's build never takes the benchmarks in.
 IDLE_SECONDS ?= 10
 START_RUNS ?= 9
-bench: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
-	$(BUILD)/bench/curvana-bench
-	$(BUILD)/bench/curvana-present-bench
-	sh bench/window.sh $(BUILD) $(IDLE_SECONDS) $(START_RUNS)
+bench: setup-bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCURVANA_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	cmake --build $(BENCH_BUILD) --target benchmarks -j $(JOBS)
+	$(BENCH_BUILD)/bench/curvana-bench
+	$(BENCH_BUILD)/bench/curvana-present-bench
+	sh bench/window.sh $(BENCH_BUILD) $(IDLE_SECONDS) $(START_RUNS)
 
 # A long run of the monkey test: MONKEY_KEYS random keys from MONKEY_SEED.
 MONKEY_KEYS ?= 1000000
@@ -78,15 +106,17 @@ soak: test-build
 	CURVANA_MONKEY_KEYS=$(MONKEY_KEYS) CURVANA_MONKEY_SEED=$(MONKEY_SEED) \
 	    $(TEST_BUILD)/tests/monkey_test
 
-# The README's pictures, re-made from their key scripts.
-pictures: build
-	sh scripts/make-pictures.sh $(BUILD)/curvana-replay
+# The documentation's pictures, made again: the screens from their key
+# scripts by the replay tool, the web page's in a headless Chromium.
+pictures: setup-pictures build web
+	cmake --build $(BUILD) --target curvana-web-picture -j $(JOBS)
+	sh scripts/make-pictures.sh $(BUILD)/curvana-replay $(BUILD)/curvana-web-picture $(WEB)
 
 # The Debian package, built in DEB_BUILD and checked by lintian.
 DEB_BUILD ?= build-deb
-deb: setup
+deb: setup-deb
 	JOBS=$(JOBS) sh scripts/make-deb.sh $(DEB_BUILD)
 	lintian --fail-on error,warning $(DEB_BUILD)/curvana_*.deb
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(DEB_BUILD) $(WEB) $(WEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(GCC_BUILD) $(BENCH_BUILD) $(DEB_BUILD) $(WEB) $(WEB_BUILD)

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the program and starts it. Installs whatever Debian packages are
-# missing first, make and the compiler included.
+# Builds the program and starts it. Installs the Debian packages that
+# building and running it need first, make and the compiler included, when
+# any is missing.
 set -e
 cd "$(dirname "$0")"
-sh scripts/setup.sh
+sh scripts/setup.sh run
 exec make run "$@"

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds and runs every test. Installs whatever Debian packages are missing
-# first, make and the compiler included.
+# Builds and runs every test. Installs the Debian packages the tests need
+# first, make and the compilers included, when any is missing.
 set -e
 cd "$(dirname "$0")"
-sh scripts/setup.sh
+sh scripts/setup.sh test
 exec make test "$@"

@@ -11,13 +11,13 @@
 #
 #     sh bench/window.sh [BUILD_DIR] [SECONDS] [RUNS]
 #
-# BUILD_DIR defaults to build (`make bench` builds it). Needs Xvfb, xdotool
+# BUILD_DIR defaults to build-bench (`make bench` builds it). Needs Xvfb, xdotool
 # and gnuplot-x11. FULL_SCREEN=1 measures the idle screens in full screen
 # (the picture filling 1920 x 1080 at 1440 x 1080), CURVANA_ARGS are handed
 # to the program (--whole-factors).
 set -eu
 
-build=$(cd "${1:-build}" && pwd)
+build=$(cd "${1:-build-bench}" && pwd)
 seconds=${2:-10}
 runs=${3:-9}
 program=$build/curvana

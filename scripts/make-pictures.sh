@@ -1,16 +1,29 @@
 #!/bin/sh
-# Re-makes the README's pictures: each docs/pictures/NAME.keys is a key script
-# for the replay tool, and its picture is docs/pictures/NAME.png.
+# Makes the documentation's pictures again. Each doc/pictures/NAME.keys is a
+# key script for the replay tool, and its picture is doc/pictures/NAME.png;
+# web.keys is typed into the web page in a headless Chromium instead, and
+# web.png is what the browser shows.
+#
+#     sh scripts/make-pictures.sh [REPLAY [WEB_PICTURE WEB_DIR]]
+#
+# Without WEB_PICTURE the web page's picture is left as it is.
 set -eu
 cd "$(dirname "$0")/.."
 replay="${1:-build/curvana-replay}"
-for keys in docs/pictures/*.keys; do
+web_picture="${2:-}"
+web_dir="${3:-build-web}"
+for keys in doc/pictures/*.keys; do
     png="${keys%.keys}.png"
-    status=0
-    "$replay" --keys-file "$keys" --png "$png" || status=$?
-    if [ "$status" -ne 100 ]; then
-        echo "$keys: the replay tool ended with status $status" >&2
-        exit 1
+    if [ "$keys" = doc/pictures/web.keys ]; then
+        [ -n "$web_picture" ] || continue
+        "$web_picture" "$web_dir" "$keys" "$replay" "$png"
+    else
+        status=0
+        "$replay" --keys-file "$keys" --png "$png" || status=$?
+        if [ "$status" -ne 100 ]; then
+            echo "$keys: the replay tool ended with status $status" >&2
+            exit 1
+        fi
     fi
     echo "$png"
 done

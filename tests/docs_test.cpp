@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,9 +96,9 @@ TEST(Docs, VersionsAgreeWithTheBuild) {
     const std::string changelog = read_whole_file(source + "/packaging/changelog.Debian");
     EXPECT_EQ(changelog.rfind("curvana (" + version + "-1) ", 0), 0u);
     // The screenshot is the README's main picture, as the repository holds it.
-    EXPECT_NE(metainfo.find("/main/docs/pictures/main.png</image>"), std::string::npos);
-    EXPECT_TRUE(fs::is_regular_file(source + "/docs/pictures/main.png"));
-    EXPECT_NE(read_whole_file(source + "/README.md").find("(docs/pictures/main.png)"),
+    EXPECT_NE(metainfo.find("/main/doc/pictures/main.png</image>"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(source + "/doc/pictures/main.png"));
+    EXPECT_NE(read_whole_file(source + "/README.md").find("(doc/pictures/main.png)"),
               std::string::npos);
 }
 
@@ -131,4 +133,50 @@ TEST(Docs, TheCopyrightFileHoldsTheLicenceAndEveryFontNotice) {
         }
     }
     EXPECT_TRUE(holds("All console fonts are public domain by nature."));
+}
+
+// The banner, the About topic and the package give one address to write to.
+TEST(Docs, OneAddressEverywhere) {
+    const std::regex address("[A-Za-z0-9._+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+");
+    std::set<std::string> found;
+    for (const char* name : {"src/shell/status.cpp", "help/about.hlp", "packaging/CMakeLists.txt",
+                             "packaging/changelog.Debian", "README.md", "doc/curvana.1"}) {
+        const std::string text = read_whole_file(source + "/" + name);
+        for (std::sregex_iterator m(text.begin(), text.end(), address), end; m != end; ++m) {
+            found.insert(m->str());
+        }
+    }
+    // The copyright file's own contact; the font notices below it give theirs.
+    const std::string copyright = read_whole_file(source + "/packaging/copyright");
+    std::smatch contact;
+    const std::string head = copyright.substr(0, copyright.find("\n\n"));
+    ASSERT_TRUE(std::regex_search(head, contact, address)) << head;
+    found.insert(contact.str());
+    EXPECT_EQ(found, std::set<std::string>{"curvana@example.org"});
+}
+
+// Every link and picture of the README and the pages in doc/ that stays in
+// the source tree leads to a file there.
+TEST(Docs, EveryLinkLeadsToAFileOfTheTree) {
+    const std::regex link("\\]\\(([^)#]+)(#[^)]*)?\\)");
+    std::vector<fs::path> pages = {fs::path(source) / "README.md"};
+    for (const auto& entry : fs::directory_iterator(source + "/doc")) {
+        if (entry.path().extension() == ".md") {
+            pages.push_back(entry.path());
+        }
+    }
+    int links = 0;
+    for (const fs::path& page : pages) {
+        const std::string text = read_whole_file(page);
+        for (std::sregex_iterator m(text.begin(), text.end(), link), end; m != end; ++m) {
+            const std::string target = (*m)[1].str();
+            if (target.find("://") != std::string::npos) {
+                continue;
+            }
+            ++links;
+            EXPECT_TRUE(fs::exists(page.parent_path() / target))
+                << page.filename() << " links to " << target;
+        }
+    }
+    EXPECT_GT(links, 0);
 }

@@ -168,7 +168,7 @@ std::string read_line(const piece& c) {
     // typographic quotes stand for the plain ones
     for (const char* curly : {"\u2018", "\u2019"}) {
         for (size_t at = text.find(curly); at != std::string::npos; at = text.find(curly)) {
-            text.replace(at, std::strlen(curly), "'");
+            text.replace(at, std::strlen(curly), 1, '\'');
         }
     }
     std::istringstream words(text);
@@ -284,7 +284,7 @@ TEST_F(Legibility, SmallPowersBesideTheirX) {
 std::string dashes_as_minus(std::string s) {
     for (const char* dash : {"\u2014", "\u2013"}) {
         for (size_t at = s.find(dash); at != std::string::npos; at = s.find(dash)) {
-            s.replace(at, std::strlen(dash), "-");
+            s.replace(at, std::strlen(dash), 1, '-');
         }
     }
     return s;

@@ -198,7 +198,7 @@ std::string power_fault(int k, char digit, const picture& alone) {
 TEST(PanelText, SmallPowersAreTallRaisedAndBelowTheFrameLine) {
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::vector<std::string> texts(SLOT_COUNT);
-        texts[k] = "x";
+        texts[k] = 'x';
         picture alone = panel_with(texts);
         for (char digit = '0'; digit <= '9'; ++digit) {
             EXPECT_EQ(power_fault(k, digit, alone), "") << "x" << digit << " in row " << k;

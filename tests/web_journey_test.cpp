@@ -39,128 +39,6 @@ std::string visible(const std::string& id) {
     return "document.getElementById('" + id + "').getClientRects().length > 0";
 }
 
-// A key as the browser is told to press it.
-struct browser_key {
-    std::string key, code;
-    int key_code;
-    std::string text;
-    int modifiers = 0;
-};
-
-// The keys of the replay tool's names, as KeyboardEvent key and code.
-browser_key named_key(const std::string& name) {
-    static const std::vector<std::pair<std::string, browser_key>> named = {
-        {"Enter", {"Enter", "Enter", 13, "\r"}},
-        {"Esc", {"Escape", "Escape", 27, ""}},
-        {"Bksp", {"Backspace", "Backspace", 8, ""}},
-        {"Tab", {"Tab", "Tab", 9, ""}},
-        {"Up", {"ArrowUp", "ArrowUp", 38, ""}},
-        {"Down", {"ArrowDown", "ArrowDown", 40, ""}},
-        {"Left", {"ArrowLeft", "ArrowLeft", 37, ""}},
-        {"Right", {"ArrowRight", "ArrowRight", 39, ""}},
-        {"Space", {" ", "Space", 32, " "}},
-        {"Home", {"Home", "Home", 36, ""}},
-        {"End", {"End", "End", 35, ""}},
-        {"PgUp", {"PageUp", "PageUp", 33, ""}},
-        {"PgDn", {"PageDown", "PageDown", 34, ""}},
-        {"Ins", {"Insert", "Insert", 45, ""}},
-        {"Del", {"Delete", "Delete", 46, ""}},
-    };
-    for (const auto& [n, k] : named) {
-        if (n == name) {
-            return k;
-        }
-    }
-    if (name.rfind("0x", 0) == 0) {
-        // A control code: Ctrl and its letter.
-        int letter = static_cast<int>(std::stoul(name.substr(2), nullptr, 16)) - ctrl_key('a');
-        std::string lower(1, static_cast<char>('a' + letter));
-        std::string upper(1, static_cast<char>('A' + letter));
-        return {lower, "Key" + upper, 'A' + letter, "", 2};
-    }
-    if (name.size() >= 2 && name[0] == 'F') {
-        int f = std::atoi(name.c_str() + 1);
-        return {name, name, 111 + f, ""};
-    }
-    ADD_FAILURE() << "no browser key for <" << name << ">";
-    return {};
-}
-
-browser_key char_key(char c) {
-    std::string s(1, c);
-    if (c >= '0' && c <= '9') {
-        return {s, "Digit" + s, c, s};
-    }
-    if (c >= 'a' && c <= 'z') {
-        return {s, std::string("Key") + static_cast<char>(c - 'a' + 'A'), c - 'a' + 'A', s};
-    }
-    switch (c) {
-    case '-':
-        return {s, "Minus", 189, s};
-    case '+':
-        return {s, "Equal", 187, s, 8};
-    case '.':
-        return {s, "Period", 190, s};
-    default:
-        ADD_FAILURE() << "no browser key for '" << c << "'";
-        return {};
-    }
-}
-
-// The keys of a replay script: characters and <Name>s.
-std::vector<browser_key> keys_of(const std::string& script) {
-    std::vector<browser_key> keys;
-    for (size_t i = 0; i < script.size(); ++i) {
-        if (script[i] != '<') {
-            keys.push_back(char_key(script[i]));
-            continue;
-        }
-        size_t end = script.find('>', i);
-        keys.push_back(named_key(script.substr(i + 1, end - i - 1)));
-        i = end;
-    }
-    return keys;
-}
-
-// Where the picture lies in the canvas of the page in the window `in`
-// names (an iframe's, say), in JavaScript: the largest 4 : 3 size that fits
-// its pixels, centred (as the window does).
-std::string picture_place_in(const std::string& in) {
-    return "const cv = " + in +
-           ".document.getElementById('screen'); const W = cv.width, H = cv.height;"
-           "const pw = W * 3 <= H * 4 ? W : Math.floor(H * 4 / 3);"
-           "const ph = W * 3 <= H * 4 ? Math.floor(W * 3 / 4) : H;"
-           "const left = Math.floor((W - pw) / 2), top = Math.floor((H - ph) / 2);";
-}
-const std::string picture_place_js = picture_place_in("window");
-
-// The canvas's pixels at the centre of every screen pixel's block, as
-// colour numbers (-1 for a colour not in the palette).
-std::vector<int> canvas_colours(browser& b, const std::string& in = "window") {
-    std::string palette;
-    for (int c = 0; c < 16; ++c) {
-        palette += "[" + std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
-    }
-    std::string expression =
-        "(() => { const pal = new Map([" + palette + "]);" + picture_place_in(in) +
-        "const d = cv.getContext('2d').getImageData(0, 0, W, H).data;"
-        "const out = new Uint8Array(640 * 480);"
-        "for (let y = 0; y < 480; y++) {"
-        "  const cy = top + Math.floor((2 * y + 1) * ph / 960);"
-        "  for (let x = 0; x < 640; x++) {"
-        "    const i = cy * W + left + Math.floor((2 * x + 1) * pw / 1280);"
-        "    const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
-        "    out[y * 640 + x] = c === undefined ? 63 : 65 + c; } }"
-        "return new TextDecoder().decode(out); })()";
-    bool ok = false;
-    std::string s = evaluate(b, expression, ok);
-    std::vector<int> colours;
-    for (char ch : s) {
-        colours.push_back(ch == '?' ? -1 : ch - 65);
-    }
-    return colours;
-}
-
 // The picture's own pixels in the canvas, when it is smaller than the
 // screen: its size and every pixel as 0xRRGGBB.
 struct canvas_picture {
@@ -235,24 +113,6 @@ size_t reduced_differences(const canvas_picture& shown, const picture& dump,
     return n;
 }
 
-std::string value_of(browser& b, const std::string& expression) {
-    bool ok = false;
-    std::string v = evaluate(b, expression, ok);
-    return ok ? v : "(no answer)";
-}
-
-// Waits up to a minute for the page's run to reach a state.
-bool wait_for_state(browser& b, const std::string& state) {
-    auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (value_of(b, "window.curvana ? curvana.state : ''") == state) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
 // Waits until the canvas shows the picture, two reads in a row; returns the
 // differences left at the end.
 size_t settle_on(browser& b, const picture& expected, const std::vector<blink_pixel>& blink,
@@ -313,23 +173,14 @@ std::string tone_lines(const std::vector<tone>& tones) {
                                          << tone_lines(expected);
 }
 
-// Waits up to ten seconds for the program to read every key the page holds.
-void wait_until_keys_read(browser& b) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
-               "0" &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-}
-
 // Presses the keys one by one, each once the program has read the ones
-// before: the page, like the window, keeps only a few keys ahead of it.
+// before.
 void press_all(browser& b, const std::string& script) {
-    for (const browser_key& k : keys_of(script)) {
-        EXPECT_TRUE(press_key(b, k.key, k.code, k.key_code, k.text, k.modifiers)) << k.key;
-        wait_until_keys_read(b);
+    const std::vector<browser_key> keys = keys_of(script);
+    for (const browser_key& k : keys) {
+        EXPECT_FALSE(k.key.empty()) << "a key of " << script << " has no browser key";
     }
+    EXPECT_TRUE(press_keys(b, keys)) << script;
 }
 
 // A served page in a fresh browser, for one test.
@@ -371,14 +222,6 @@ class WebPage : public ::testing::Test {
         keep = true;
         return false;
     }
-    // The page as the browser shows it, into the file CURVANA_WEB_PICTURE
-    // names, if any (the README's picture).
-    void keep_screenshot() {
-        if (const char* path = std::getenv("CURVANA_WEB_PICTURE")) {
-            write_whole_file(path, screenshot_png(chrome, 800, 560));
-        }
-    }
-
     std::string dir;
     web_server server;
     browser chrome;
@@ -419,9 +262,6 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     for (size_t i = 0; i < journey.size(); ++i) {
         press_all(chrome, journey[i].script);
         ASSERT_TRUE(shows(replay.at_stop[i], replay.blinks[i], i)) << "at " << journey[i].what;
-        if (std::string(journey[i].what) == "the menu after applying the zoom") {
-            keep_screenshot();
-        }
     }
     // F5 rebuilt the program's screen and left the page where it was.
     EXPECT_EQ(value_of(chrome, "curvana.loadedAt"), loaded);
@@ -641,13 +481,15 @@ struct failing_page {
     const char* what;
     const char* before_page; // run before the page's scripts
     const char* status;      // the run's exit status, as the page keeps it
+    const char* why;         // the line before the Graphics error
 };
 
 TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
     const failing_page cases[] = {
         {"no canvas", "HTMLCanvasElement.prototype.getContext = function () { return null; };",
-         "255"},
-        {"no WebAssembly", "delete window.WebAssembly;", "null"},
+         "255", "the page has no canvas to draw in"},
+        {"no WebAssembly", "delete window.WebAssembly;", "null",
+         "This browser cannot run WebAssembly."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -658,8 +500,8 @@ TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
             << value_of(chrome, "curvana.state + ': ' + curvana.output.join('\\n')");
         EXPECT_EQ(value_of(chrome, "curvana.status"), c.status);
         std::string shown = value_of(chrome, "document.getElementById('failure').textContent");
-        EXPECT_EQ(shown.rfind("Graphics error: Graphics not initialized (use 'initgraph')", 0), 0u)
-            << shown;
+        EXPECT_EQ(shown, std::string(c.why) +
+                             "\nGraphics error: Graphics not initialized (use 'initgraph')");
         EXPECT_EQ(value_of(chrome, visible("screen")), "false");
         EXPECT_EQ(value_of(chrome, visible("failure")), "true");
     }
@@ -723,7 +565,7 @@ void tap_all(browser& b, const std::string& script) {
         rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]");
         ASSERT_TRUE(r.shown) << "no touch key " << k.key;
         EXPECT_TRUE(tap(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2)) << k.key;
-        wait_until_keys_read(b);
+        EXPECT_TRUE(keys_read(b)) << k.key;
     }
 }
 
@@ -757,7 +599,10 @@ TEST_F(WebPage, TouchKeysShowOnATouchScreenAndTapTheWholeJourneyAsTheReplayTool)
         replay_run r =
             run_replay("<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
         ASSERT_TRUE(shows(r.screen, blinking(graphed), 99));
-        write_whole_file(path, screenshot_png(chrome, 1024, 600));
+        ASSERT_TRUE(set_viewport(chrome, 1024, 600));
+        ASSERT_TRUE(comes_to(chrome, "innerWidth + 'x' + innerHeight", "1024x600"));
+        ASSERT_TRUE(shows(r.screen, blinking(graphed), 98));
+        write_whole_file(path, page_png(chrome));
     }
 }
 

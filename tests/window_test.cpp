@@ -1,6 +1,7 @@
 // The real program in a real window, under a private Xvfb server: the window
 // shows what the replay tool dumps, Esc ends the program with status 0, and
-// without any display the program ends with the Graphics error.
+// without any display the program says what to do and ends with the
+// Graphics error.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -70,31 +71,45 @@ TEST(Window, ShowsTheReplayPictureAndEndsOnEsc) {
     }
 }
 
-TEST(Window, NoDisplayEndsWithTheGraphicsError) {
-    std::string dir = make_temp_dir();
-    env_change env{{{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_AUDIODRIVER", "dummy"}},
-                   {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
-    child program = start_child({CURVANA_PROGRAM}, env, dir + "/out", dir + "/err", dir);
-    EXPECT_EQ(finish_child(program, 60s), 255);
-    EXPECT_EQ(read_whole_file(dir + "/out"),
-              "Graphics error: Graphics not initialized (use 'initgraph')\n");
-    EXPECT_NE(read_whole_file(dir + "/err"), "");
-    fs::remove_all(dir);
-}
-
-TEST(Window, ADisplayThatCannotBeOpenedIsNamed) {
-    std::string dir = make_temp_dir();
-    env_change env{
-        {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", ":4093"}},
-        {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}};
-    child program = start_child({CURVANA_PROGRAM}, env, dir + "/out", dir + "/err", dir);
-    EXPECT_EQ(finish_child(program, 60s), 255);
-    EXPECT_EQ(read_whole_file(dir + "/out"),
-              "Graphics error: Graphics not initialized (use 'initgraph')\n");
-    // (Libraries SDL tries may say more before it.)
-    EXPECT_NE(read_whole_file(dir + "/err").find("cannot open display :4093\n"), std::string::npos)
-        << read_whole_file(dir + "/err");
-    fs::remove_all(dir);
+// Without a display the first line says which display could not be opened
+// and what to do, then comes the Graphics error; nothing the display
+// libraries say on the way reaches the terminal. Both streams go to one
+// file, in the order they were written.
+TEST(Window, NoDisplaySaysWhatToDoThenEndsWithTheGraphicsError) {
+    const std::string advice = "to a running display, or use the replay tool of a source "
+                               "build, curvana-replay, which needs none\n";
+    const std::string error = "Graphics error: Graphics not initialized (use 'initgraph')\n";
+    struct display_case {
+        std::vector<std::pair<std::string, std::string>> set;
+        std::vector<std::string> unset;
+        std::string first_line;
+    };
+    const display_case cases[] = {
+        {{}, {"DISPLAY", "WAYLAND_DISPLAY"}, "no display to open: set DISPLAY or WAYLAND_DISPLAY "},
+        {{{"DISPLAY", ":4093"}},
+         {"WAYLAND_DISPLAY"},
+         "cannot open display :4093: set DISPLAY (or WAYLAND_DISPLAY) "},
+        {{{"WAYLAND_DISPLAY", "curvana-none-4093"}},
+         {"DISPLAY"},
+         "cannot open Wayland display curvana-none-4093: set WAYLAND_DISPLAY (or DISPLAY) "},
+        // Without XDG_RUNTIME_DIR the Wayland library complains on its own.
+        {{{"DISPLAY", ":4093"}},
+         {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+         "cannot open display :4093: set DISPLAY (or WAYLAND_DISPLAY) "},
+    };
+    for (const display_case& c : cases) {
+        SCOPED_TRACE(c.first_line);
+        std::string dir = make_temp_dir();
+        env_change env{{{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_AUDIODRIVER", "dummy"}},
+                       {"SDL_VIDEODRIVER"}};
+        env.set.insert(env.set.end(), c.set.begin(), c.set.end());
+        env.unset.insert(env.unset.end(), c.unset.begin(), c.unset.end());
+        child program = start_child({"/bin/sh", "-c", "exec \"$0\" 2>&1", CURVANA_PROGRAM}, env,
+                                    dir + "/out", "", dir);
+        EXPECT_EQ(finish_child(program, 60s), 255);
+        EXPECT_EQ(read_whole_file(dir + "/out"), c.first_line + advice + error);
+        fs::remove_all(dir);
+    }
 }
 
 // The program idle in its window on a server of its own.

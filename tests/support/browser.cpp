@@ -10,9 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "platform/devices/device.h"
+#include "platform/devices/keys.h"
 
 namespace {
 
@@ -195,6 +200,64 @@ std::string call(browser& b, const std::string& method, const std::string& param
     return answer(b, send_command(b, method, params, to_page));
 }
 
+// The keys of the replay tool's names, as KeyboardEvent key and code.
+browser_key named_key(const std::string& name) {
+    static const std::vector<std::pair<std::string, browser_key>> named = {
+        {"Enter", {"Enter", "Enter", 13, "\r"}},
+        {"Esc", {"Escape", "Escape", 27, ""}},
+        {"Bksp", {"Backspace", "Backspace", 8, ""}},
+        {"Tab", {"Tab", "Tab", 9, ""}},
+        {"Up", {"ArrowUp", "ArrowUp", 38, ""}},
+        {"Down", {"ArrowDown", "ArrowDown", 40, ""}},
+        {"Left", {"ArrowLeft", "ArrowLeft", 37, ""}},
+        {"Right", {"ArrowRight", "ArrowRight", 39, ""}},
+        {"Space", {" ", "Space", 32, " "}},
+        {"Home", {"Home", "Home", 36, ""}},
+        {"End", {"End", "End", 35, ""}},
+        {"PgUp", {"PageUp", "PageUp", 33, ""}},
+        {"PgDn", {"PageDown", "PageDown", 34, ""}},
+        {"Ins", {"Insert", "Insert", 45, ""}},
+        {"Del", {"Delete", "Delete", 46, ""}},
+    };
+    for (const auto& [n, k] : named) {
+        if (n == name) {
+            return k;
+        }
+    }
+    if (name.rfind("0x", 0) == 0) {
+        // A control code: Ctrl and its letter.
+        int letter = static_cast<int>(std::stoul(name.substr(2), nullptr, 16)) - ctrl_key('a');
+        std::string lower(1, static_cast<char>('a' + letter));
+        std::string upper(1, static_cast<char>('A' + letter));
+        return {lower, "Key" + upper, 'A' + letter, "", 2};
+    }
+    if (name.size() >= 2 && name[0] == 'F') {
+        int f = std::atoi(name.c_str() + 1);
+        return {name, name, 111 + f, ""};
+    }
+    return {};
+}
+
+browser_key char_key(char c) {
+    std::string s(1, c);
+    if (c >= '0' && c <= '9') {
+        return {s, "Digit" + s, c, s};
+    }
+    if (c >= 'a' && c <= 'z') {
+        return {s, std::string("Key") + static_cast<char>(c - 'a' + 'A'), c - 'a' + 'A', s};
+    }
+    switch (c) {
+    case '-':
+        return {s, "Minus", 189, s};
+    case '+':
+        return {s, "Equal", 187, s, 8};
+    case '.':
+        return {s, "Period", 190, s};
+    default:
+        return {};
+    }
+}
+
 [[noreturn]] void exec_browser(const std::vector<std::string>& args, int from_us, int to_us,
                                const std::string& log) {
     setpgid(0, 0);
@@ -371,14 +434,113 @@ bool click(browser& b, double x, double y) {
            succeeded(call(b, "Input.dispatchMouseEvent", "{\"type\":\"mouseReleased\"" + at));
 }
 
-std::string screenshot_png(browser& b, int width, int height) {
-    if (!set_viewport(b, width, height)) {
-        return "";
-    }
-    // Let the page lay itself out for the new size.
-    std::this_thread::sleep_for(500ms);
+std::string page_png(browser& b) {
     std::string shot = call(b, "Page.captureScreenshot", "{\"format\":\"png\"}");
     return base64_decode(json_string_after(shot, "data"));
+}
+
+std::vector<browser_key> keys_of(const std::string& script) {
+    std::vector<browser_key> keys;
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (std::isspace(static_cast<unsigned char>(script[i]))) {
+            continue;
+        }
+        if (script[i] != '<') {
+            keys.push_back(char_key(script[i]));
+            continue;
+        }
+        size_t end = script.find('>', i);
+        if (end == std::string::npos) {
+            keys.push_back({});
+            break;
+        }
+        const std::string name = script.substr(i + 1, end - i - 1);
+        // A pause is no key: the page is typed into at its own pace.
+        if (name.rfind("wait ", 0) != 0) {
+            keys.push_back(named_key(name));
+        }
+        i = end;
+    }
+    return keys;
+}
+
+// The largest 4 : 3 size that fits the canvas's pixels, centred (as the
+// window does).
+std::string picture_place_in(const std::string& in) {
+    return "const cv = " + in +
+           ".document.getElementById('screen'); const W = cv.width, H = cv.height;"
+           "const pw = W * 3 <= H * 4 ? W : Math.floor(H * 4 / 3);"
+           "const ph = W * 3 <= H * 4 ? Math.floor(W * 3 / 4) : H;"
+           "const left = Math.floor((W - pw) / 2), top = Math.floor((H - ph) / 2);";
+}
+
+const std::string picture_place_js = picture_place_in("window");
+
+std::vector<int> canvas_colours(browser& b, const std::string& in) {
+    std::string palette;
+    for (int c = 0; c < 16; ++c) {
+        palette += '[';
+        palette += std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
+    }
+    std::string expression =
+        "(() => { const pal = new Map([" + palette + "]);" + picture_place_in(in) +
+        "const d = cv.getContext('2d').getImageData(0, 0, W, H).data;"
+        "const out = new Uint8Array(640 * 480);"
+        "for (let y = 0; y < 480; y++) {"
+        "  const cy = top + Math.floor((2 * y + 1) * ph / 960);"
+        "  for (let x = 0; x < 640; x++) {"
+        "    const i = cy * W + left + Math.floor((2 * x + 1) * pw / 1280);"
+        "    const c = pal.get(d[4 * i] << 16 | d[4 * i + 1] << 8 | d[4 * i + 2]);"
+        "    out[y * 640 + x] = c === undefined ? 63 : 65 + c; } }"
+        "return new TextDecoder().decode(out); })()";
+    bool ok = false;
+    std::string s = evaluate(b, expression, ok);
+    std::vector<int> colours;
+    for (char ch : s) {
+        colours.push_back(ch == '?' ? -1 : ch - 65);
+    }
+    return colours;
+}
+
+std::string value_of(browser& b, const std::string& expression) {
+    bool ok = false;
+    std::string v = evaluate(b, expression, ok);
+    return ok ? v : "(no answer)";
+}
+
+bool wait_for_state(browser& b, const std::string& state) {
+    auto deadline = clock_type::now() + 60s;
+    while (clock_type::now() < deadline) {
+        if (value_of(b, "window.curvana ? curvana.state : ''") == state) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+bool press_keys(browser& b, const std::vector<browser_key>& keys) {
+    for (const browser_key& k : keys) {
+        if (k.key.empty() || !press_key(b, k.key, k.code, k.key_code, k.text, k.modifiers)) {
+            return false;
+        }
+        if (!keys_read(b)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool keys_read(browser& b) {
+    auto deadline = clock_type::now() + 10s;
+    while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
+           "0") {
+        if (clock_type::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
 web_server start_web_server(const std::string& folder, const std::string& dir) {

@@ -43,11 +43,51 @@ std::string evaluate(browser& b, const std::string& expression, bool& ok);
 // (1 Alt, 2 Ctrl, 4 Meta, 8 Shift).
 bool press_key(browser& b, const std::string& key, const std::string& code, int key_code,
                const std::string& text, int modifiers = 0);
+// A key as the browser is told to press it: KeyboardEvent key and code, the
+// Windows virtual key code, the text it types and the modifiers. An empty
+// key stands for one that has no browser key.
+struct browser_key {
+    std::string key, code;
+    int key_code = 0;
+    std::string text;
+    int modifiers = 0;
+};
+// The keys of a key script in the replay tool's notation: characters and
+// <Name>s (<0xNN> for a control code), white space between them not typed
+// and <wait N> left out.
+std::vector<browser_key> keys_of(const std::string& script);
+// Presses the keys one by one, each once the program has read the ones
+// before: the page, like the window, keeps only a few keys ahead of it.
+// False when a key could not be pressed or was not read within ten seconds.
+bool press_keys(browser& b, const std::vector<browser_key>& keys);
+// Waits up to ten seconds for the program to read every key the page holds;
+// false when it did not.
+bool keys_read(browser& b);
+
+// The value of a JavaScript expression in the page, "(no answer)" when none.
+std::string value_of(browser& b, const std::string& expression);
+// Waits up to a minute for the page's run to reach a state ("running",
+// "ended", "failed").
+bool wait_for_state(browser& b, const std::string& state);
+// A script that finds where the picture lies in the page's canvas: the
+// canvas `cv`, its size in device pixels `W` x `H`, and the picture's place
+// `left`, `top` and size `pw` x `ph` in it (the largest 4 : 3 size, centred).
+extern const std::string picture_place_js;
+// The same for the page in the window the JavaScript expression `in` names
+// (an iframe's contentWindow, say).
+std::string picture_place_in(const std::string& in);
+// The canvas's pixels at the centre of every screen pixel's block, as colour
+// numbers (-1 for a colour not in the palette), of the page in the window
+// `in` names.
+std::vector<int> canvas_colours(browser& b, const std::string& in = "window");
+
 // Lets the browser save downloads into dir.
 bool allow_downloads(browser& b, const std::string& dir);
 // Makes the page's window the given size in CSS pixels, with `ratio` device
 // pixels to each.
 bool set_viewport(browser& b, int width, int height, double ratio = 1);
+// A PNG of the page as the browser shows it now; "" when none came.
+std::string page_png(browser& b);
 // Sends any DevTools command to the page and returns the whole answer (""
 // when none came, an "error" member when it failed).
 std::string devtools(browser& b, const std::string& method, const std::string& params);
@@ -58,8 +98,6 @@ std::string json_string_value(const std::string& msg, const std::string& key);
 bool tap(browser& b, double x, double y);
 // Clicks the left mouse button at a point (CSS pixels).
 bool click(browser& b, double x, double y);
-// A PNG of the page as the browser shows it, at the given size in pixels.
-std::string screenshot_png(browser& b, int width, int height);
 
 // The page's static server on a free port of 127.0.0.1, serving folder;
 // url is empty when it did not come up.

@@ -184,8 +184,10 @@ std::string picture_diff(const picture& a, const picture& b, int left, int top, 
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             if (at(a, x, y) != at(b, x, y) && count++ == 0) {
-                first = "(" + std::to_string(x) + "," + std::to_string(y) +
-                        "): " + std::to_string(at(a, x, y)) + " vs " + std::to_string(at(b, x, y));
+                char where[64];
+                std::snprintf(where, sizeof where, "(%d,%d): %d vs %d", x, y, at(a, x, y),
+                              at(b, x, y));
+                first = where;
             }
         }
     }

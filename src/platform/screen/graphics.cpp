@@ -321,11 +321,12 @@ void graphics_require_open() {
     if (gs.open) {
         return;
     }
-    std::fflush(stdout);
-    std::fputs("Graphics error: Graphics not initialized (use 'initgraph')\n", stdout);
+    // Why first, on standard error: it is the line that says what to do.
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", gs.reason);
     std::fflush(stderr);
+    std::fputs("Graphics error: Graphics not initialized (use 'initgraph')\n", stdout);
+    std::fflush(stdout);
     std::exit(255);
 }
 

@@ -5,6 +5,7 @@
 // arrives or the next moment at which the program's screen can change.
 // Drawing never reaches SDL.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -288,19 +289,25 @@ void fail_reason(char* reason, int reason_size, const char* text) {
     }
 }
 
-// Why there is no display: the one that was tried, or that none was named.
+// Why there is no display, and what to do: the one that was tried, or that
+// none was named.
 void no_display_reason(char* reason, int reason_size) {
     const char* x = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* advice =
+        "to a running display, or use the replay tool of a source build, curvana-replay, "
+        "which needs none";
     char text[512];
     if (x && *x) {
-        std::snprintf(text, sizeof text, "cannot open display %s", x);
-    } else if (wayland && *wayland) {
-        std::snprintf(text, sizeof text, "cannot open Wayland display %s", wayland);
-    } else {
         std::snprintf(text, sizeof text,
-                      "cannot open the display: no display found (is DISPLAY or "
-                      "WAYLAND_DISPLAY set?)");
+                      "cannot open display %s: set DISPLAY (or WAYLAND_DISPLAY) %s", x, advice);
+    } else if (wayland && *wayland) {
+        std::snprintf(text, sizeof text,
+                      "cannot open Wayland display %s: set WAYLAND_DISPLAY (or DISPLAY) %s",
+                      wayland, advice);
+    } else {
+        std::snprintf(text, sizeof text, "no display to open: set DISPLAY or WAYLAND_DISPLAY %s",
+                      advice);
     }
     fail_reason(reason, reason_size, text);
 }
@@ -315,6 +322,40 @@ bool real_display() {
     return !blind || (wanted && SDL_strcasecmp(wanted, driver) == 0);
 }
 
+// Starts SDL's video with standard error going to a scratch file: the
+// display libraries SDL tries on its way print their own complaints (a
+// Wayland library without XDG_RUNTIME_DIR, say), which would only bury the
+// line that says what to do. When a display opens, what they said is passed
+// on; when none does, the program's own line says it all.
+bool start_video() {
+    std::fflush(stderr);
+    std::FILE* scratch = std::tmpfile();
+    int saved = scratch ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(scratch), STDERR_FILENO) < 0) {
+        if (saved >= 0) {
+            close(saved);
+        }
+        if (scratch) {
+            std::fclose(scratch);
+        }
+        return SDL_Init(SDL_INIT_VIDEO) == 0 && real_display();
+    }
+    bool opened = SDL_Init(SDL_INIT_VIDEO) == 0 && real_display();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    if (opened) {
+        std::rewind(scratch);
+        char said[512];
+        for (size_t n; (n = std::fread(said, 1, sizeof said, scratch)) > 0;) {
+            std::fwrite(said, 1, n, stderr);
+        }
+        std::fflush(stderr);
+    }
+    std::fclose(scratch);
+    return opened;
+}
+
 } // namespace
 
 bool device_open(char* reason, int reason_size) {
@@ -326,7 +367,7 @@ bool device_open(char* reason, int reason_size) {
     // library need not read the locale's table of compose sequences, which
     // costs more than the rest of opening the display together.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !real_display()) {
+    if (!start_video()) {
         no_display_reason(reason, reason_size);
         SDL_Quit();
         return false;

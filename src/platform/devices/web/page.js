@@ -539,8 +539,8 @@
   if (typeof WebAssembly !== 'object' || typeof window.createCurvana !== 'function') {
     curvana.state = 'failed';
     showFailure([
-      "Graphics error: Graphics not initialized (use 'initgraph')",
       'This browser cannot run WebAssembly.',
+      "Graphics error: Graphics not initialized (use 'initgraph')",
     ]);
   } else {
     run();
