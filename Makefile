@@ -68,9 +68,10 @@ PORT      ?= 8000
 EM_ENV    = NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
 web: setup-web
 	$(CONFIGURE_BUILD)
-	cmake --build $(BUILD) --target curvana_fontdata -j $(JOBS)
+	cmake --build $(BUILD) --target curvana_fontdata curvana_web_icons -j $(JOBS)
 	$(EM_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	      -DCURVANA_FONTDATA=$(abspath $(BUILD))/tools/fontgen/fontdata.cpp \
+	      -DCURVANA_WEB_ICONS=$(abspath $(BUILD))/web-icons \
 	      -DCURVANA_WEB_DIR=$(abspath $(WEB))
 	$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 

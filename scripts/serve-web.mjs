@@ -18,6 +18,7 @@ const types = {
   '.data': 'application/octet-stream',
   '.png': 'image/png',
   '.css': 'text/css; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Ends the server before it serves: one line on standard error, status 2.

@@ -91,6 +91,9 @@ TEST(Roots, EachEquationShowsItsRootsOrWhyThereAreNone) {
         leak_check_pause();
         EXPECT_THROW(root_procedure(), headless_script_end) << c.text;
         leak_check_resume();
+        // A screen reader has the dialog's text and the status sentence.
+        EXPECT_STREQ(headless_dialog_text(), c.dialog) << c.text;
+        EXPECT_STREQ(headless_announced(0), c.status) << c.text;
         picture got = shown_screen();
         EXPECT_EQ(picture_diff(got, inside_reference(c.dialog, 14, 6), inner_left, inner_top,
                                inner_right, inner_bottom),
@@ -181,6 +184,7 @@ TEST(Roots, AnyKeyClosesTheDialogAndLeavesNoPixelOfIt) {
         load_keys_to_end(c.key);
         draw_roots(get_roots(get_values(c.text)), c.slot);
         EXPECT_EQ(picture_diff(shown_screen(), want), "") << c.text << c.key;
+        EXPECT_STREQ(headless_dialog_text(), "") << "closed, nothing is read";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/devices/headless/headless.h"
 #include "platform/screen/graphics.h"
 #include "shell/status.h"
 #include "support/harness.h"
@@ -69,6 +70,23 @@ TEST(StatusBar, ShowsOnlyTheLatestMessage) {
         }
         quick_help(c.second);
         EXPECT_EQ(picture_diff(shown_screen(), want, 0, 400), "") << c.name;
+    }
+}
+
+TEST(StatusBar, EveryMessageShownIsHandedToAScreenReader) {
+    const char* const longest =
+        "Use Up/Down Arrow Keys to zoom In/Out. ESC to cancel, ENTER to apply change.";
+    const char* const shown[] = {"Graphing...", "Plotting points...", "Plotting points...",
+                                 longest};
+    open_screen();
+    quick_help_draw();
+    const long long before = headless_announce_count();
+    for (const char* m : shown) {
+        quick_help(m);
+    }
+    ASSERT_EQ(headless_announce_count() - before, 4);
+    for (int back = 0; back < 4; ++back) {
+        EXPECT_STREQ(headless_announced(back), shown[3 - back]);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/screen/graphics.h"
 #include "shell/status.h"
 #include "support/harness.h"
+#include "support/leaks.h"
 #include "support/screens.h"
 
 namespace {
@@ -251,6 +252,40 @@ TEST_F(Values, ScrollingShowsExactlyTheRowsOfTheNewRange) {
         const picture got = run_list(c.v, c.slot, c.keys + "q");
         EXPECT_EQ(dialog_diff(got, expected_list(c.slot, rows_from(c.first, c.y))), "");
     }
+}
+
+TEST_F(Values, AScreenReaderHasTheVisibleRowsAsTheyScrollAndNoneOnceClosed) {
+    const std::string down = "<Down>", up = "<Up>";
+    const struct {
+        const char* name;
+        values v;
+        std::string keys;
+        int first;
+        std::string (*y)(int);
+    } cases[] = {
+        {"x2 at opening", x2, "", 6, x2_text},
+        {"x2 three Down one Up", x2, repeat(down, 3) + up, 4, x2_text},
+        {"x2 up into exponent form", x2, repeat(up, 94), 100, x2_text},
+        {"2x+0.5 25 Down, Left and F1", line_2x, repeat(down, 25) + "<Left><F1>", -19, line_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_screen();
+        const box area = print_values_draw(dialog, 0);
+        load_keys_to_end(c.keys);
+        // The list is still open when the keys run out; its scroll buffer
+        // is never freed.
+        leak_check_pause();
+        EXPECT_THROW(print_values(area, c.v, 0), headless_script_end);
+        leak_check_resume();
+        std::string want;
+        for (const auto& [x, y] : rows_from(c.first, c.y)) {
+            want += x + "\t" + y + "\n";
+        }
+        EXPECT_EQ(headless_values_rows(), want);
+    }
+    run_list(x2, 0, "<Down>q");
+    EXPECT_STREQ(headless_values_rows(), "");
 }
 
 TEST_F(Values, ScrollingBackToTheStartGivesTheOpeningPicture) {

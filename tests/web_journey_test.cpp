@@ -116,12 +116,12 @@ size_t reduced_differences(const canvas_picture& shown, const picture& dump,
 // Waits until the canvas shows the picture, two reads in a row; returns the
 // differences left at the end.
 size_t settle_on(browser& b, const picture& expected, const std::vector<blink_pixel>& blink,
-                 std::vector<int>& shown) {
+                 std::vector<int>& shown, const std::string& in = "window") {
     auto deadline = std::chrono::steady_clock::now() + 60s;
     size_t diff = screen_size;
     int agreeing = 0;
     while (agreeing < 2 && std::chrono::steady_clock::now() < deadline) {
-        shown = canvas_colours(b);
+        shown = canvas_colours(b, in);
         diff = differences(shown, expected, blink);
         agreeing = diff == 0 ? agreeing + 1 : 0;
         if (diff != 0) {
@@ -143,16 +143,18 @@ std::string tone_lines(const std::vector<tone>& tones) {
 // order, each as long within a millisecond. A tone lasts the delays the
 // program asked for plus the time the program itself took while it
 // sounded, which on a real clock can round up to one more millisecond.
-::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected) {
+::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected,
+                                      const std::string& window = "window") {
     // A tone is kept when it ends: the last beep may still sound when the
     // picture is reached.
     auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (value_of(b, "String(curvana.tones.length >= " + std::to_string(expected.size()) + ")") !=
-               "true" &&
+    while (value_of(b, "String(" + window + ".curvana.tones.length >= " +
+                           std::to_string(expected.size()) + ")") != "true" &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
-    std::string played = value_of(b, "curvana.tones.map(t => t.join(' ') + '\\n').join('')");
+    std::string played =
+        value_of(b, window + ".curvana.tones.map(t => t.join(' ') + '\\n').join('')");
     std::istringstream in(played);
     std::vector<tone> got;
     for (tone t{}; in >> t.hz >> t.ms;) {
@@ -548,6 +550,412 @@ TEST_F(WebPage, ShowsTheGraphicsErrorWhenItCannotDraw) {
         EXPECT_EQ(value_of(chrome, visible("screen")), "false");
         EXPECT_EQ(value_of(chrome, visible("failure")), "true");
     }
+}
+
+// The rectangle of the first element a selector finds, in CSS pixels:
+// left, top, right, bottom; empty when it is not shown.
+struct rect {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool shown = false;
+};
+
+rect rect_of(browser& b, const std::string& selector) {
+    std::string v =
+        value_of(b, "(() => { const e = document.querySelector(" + std::string("'") + selector +
+                        "'); if (!e || !e.getClientRects().length) return '';"
+                        " const r = e.getBoundingClientRect();"
+                        " return [r.left, r.top, r.right, r.bottom].join(' '); })()");
+    rect r;
+    std::istringstream in(v);
+    r.shown = static_cast<bool>(in >> r.left >> r.top >> r.right >> r.bottom);
+    return r;
+}
+
+bool overlap(const rect& a, const rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Every touch key is shown, at least 44 CSS pixels each way, inside the
+// window and clear of the picture's frame: beside it in landscape, under it
+// in portrait.
+void expect_touch_keys_laid_out(browser& b, bool portrait) {
+    rect frame = rect_of(b, "#frame"), keys = rect_of(b, "#keys");
+    ASSERT_TRUE(frame.shown && keys.shown);
+    if (portrait) {
+        EXPECT_GE(keys.top, frame.bottom - 0.5);
+    } else {
+        EXPECT_GE(keys.left, frame.right - 0.5);
+    }
+    const double width = std::stod(value_of(b, "innerWidth"));
+    const double height = std::stod(value_of(b, "innerHeight"));
+    const std::string count = value_of(b, "document.querySelectorAll('#keys button').length");
+    for (int i = 0; i < std::stoi(count); ++i) {
+        rect k = rect_of(b, "#keys button:nth-of-type(" + std::to_string(i + 1) + ")");
+        SCOPED_TRACE("touch key " + std::to_string(i + 1));
+        ASSERT_TRUE(k.shown);
+        EXPECT_GE(k.right - k.left, 44.0);
+        EXPECT_GE(k.bottom - k.top, 44.0);
+        EXPECT_FALSE(overlap(k, frame));
+        EXPECT_GE(k.left, 0.0);
+        EXPECT_GE(k.top, 0.0);
+        EXPECT_LE(k.right, width);
+        EXPECT_LE(k.bottom, height);
+    }
+}
+
+// Taps the touch key of each key of a replay script, each once the program
+// has read the ones before.
+void tap_all(browser& b, const std::string& script) {
+    for (const browser_key& k : keys_of(script)) {
+        rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]");
+        ASSERT_TRUE(r.shown) << "no touch key " << k.key;
+        EXPECT_TRUE(tap(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2)) << k.key;
+        EXPECT_TRUE(keys_read(b)) << k.key;
+    }
+}
+
+TEST_F(WebPage, TouchKeysShowOnATouchScreenAndTapTheWholeJourneyAsTheReplayTool) {
+    replayed_journey replay = replay_journey();
+    ASSERT_FALSE(HasFailure());
+    // A phone held upright, two device pixels to each CSS pixel.
+    ASSERT_TRUE(set_viewport(chrome, 412, 860, 2));
+    ASSERT_FALSE(devtools(chrome, "Emulation.setTouchEmulationEnabled",
+                          R"({"enabled":true,"maxTouchPoints":5})")
+                     .empty());
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    // A coarse pointer shows them before any touch.
+    EXPECT_TRUE(comes_to(chrome, visible("keys"), "true"));
+    expect_touch_keys_laid_out(chrome, true);
+
+    for (size_t i = 0; i < journey.size(); ++i) {
+        tap_all(chrome, journey[i].script);
+        ASSERT_TRUE(shows(replay.at_stop[i], replay.blinks[i], i)) << "at " << journey[i].what;
+    }
+    tap_all(chrome, "<Esc>");
+    ASSERT_TRUE(wait_for_state(chrome, "ended"));
+    EXPECT_TRUE(same_tones(chrome, replay.ending.tones));
+    // The picture of the README: the page on a landscape tablet.
+    if (const char* path = std::getenv("CURVANA_WEB_TOUCH_PICTURE")) {
+        tap_all(chrome, "<Enter>");
+        ASSERT_TRUE(wait_for_state(chrome, "running"));
+        tap_all(chrome, "<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
+        stop graphed{.what = "graphed", .col = 0, .row = 1};
+        replay_run r =
+            run_replay("<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
+        ASSERT_TRUE(shows(r.screen, blinking(graphed), 99));
+        ASSERT_TRUE(set_viewport(chrome, 1024, 600));
+        ASSERT_TRUE(comes_to(chrome, "innerWidth + 'x' + innerHeight", "1024x600"));
+        ASSERT_TRUE(shows(r.screen, blinking(graphed), 98));
+        write_whole_file(path, page_png(chrome));
+    }
+}
+
+TEST_F(WebPage, WithAMouseTheTouchKeysStayHiddenUntilTheKeysButtonShowsThem) {
+    ASSERT_TRUE(set_viewport(chrome, 1024, 600));
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    EXPECT_EQ(value_of(chrome, visible("keys")), "false");
+    rect button = rect_of(chrome, "#show-keys");
+    ASSERT_TRUE(button.shown);
+    ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    EXPECT_TRUE(comes_to(chrome, visible("keys"), "true"));
+    EXPECT_EQ(value_of(chrome, "document.getElementById('show-keys').getAttribute('aria-pressed')"),
+              "true");
+    {
+        SCOPED_TRACE("landscape");
+        expect_touch_keys_laid_out(chrome, false);
+    }
+    // A mouse click on a touch key gives the program the key: Down and
+    // Enter run Graph All, as the keyboard's do.
+    replay_run replay = run_replay("<Down><Enter>");
+    rect down = rect_of(chrome, "#keys button[data-key=\"ArrowDown\"]");
+    rect enter = rect_of(chrome, "#keys button[data-key=\"Enter\"]");
+    ASSERT_TRUE(click(chrome, (down.left + down.right) / 2, (down.top + down.bottom) / 2));
+    ASSERT_TRUE(comes_to(chrome, "curvana.page.keys.length", "0"));
+    ASSERT_TRUE(click(chrome, (enter.left + enter.right) / 2, (enter.top + enter.bottom) / 2));
+    ASSERT_TRUE(comes_to(chrome, "curvana.page.keys.length", "0"));
+    stop graph_all{.what = "graph all", .col = 0, .row = 1};
+    EXPECT_TRUE(shows(replay.screen, blinking(graph_all), 0));
+    EXPECT_TRUE(same_tones(chrome, replay.tones));
+
+    ASSERT_TRUE(set_viewport(chrome, 600, 1000));
+    EXPECT_TRUE(comes_to(chrome, "innerWidth < innerHeight", "true"));
+    {
+        SCOPED_TRACE("portrait");
+        expect_touch_keys_laid_out(chrome, true);
+    }
+    button = rect_of(chrome, "#show-keys");
+    ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    EXPECT_TRUE(comes_to(chrome, visible("keys"), "false"));
+}
+
+// The accessibility tree's nodes of a role under the element a selector
+// finds, as DevTools gives them.
+std::string ax_nodes(browser& b, const std::string& selector, const std::string& role) {
+    std::string found = devtools(b, "Runtime.evaluate",
+                                 "{\"expression\":\"document.querySelector('" + selector + "')\"}");
+    std::string object = json_string_value(found, "objectId");
+    return devtools(b, "Accessibility.queryAXTree",
+                    "{\"objectId\":\"" + object + "\",\"role\":\"" + role + "\"}");
+}
+
+// The computed names of the nodes in a DevTools answer, in order.
+std::vector<std::string> ax_names(const std::string& nodes) {
+    std::vector<std::string> names;
+    const std::string key = "\"name\":{\"type\":\"computedString\",";
+    for (size_t at = nodes.find(key); at != std::string::npos; at = nodes.find(key, at + 1)) {
+        names.push_back(json_string_value(nodes.substr(at), "value"));
+    }
+    return names;
+}
+
+// The text the live region holds, as the accessibility tree has it.
+std::string live_region_text(browser& b) {
+    std::string text;
+    for (const std::string& name : ax_names(ax_nodes(b, "#said", "StaticText"))) {
+        text += name;
+    }
+    return text;
+}
+
+// Waits until the live region holds a text; returns what it held last.
+std::string live_region_comes_to(browser& b, const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::string held = live_region_text(b);
+    while (held != text && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        held = live_region_text(b);
+    }
+    return held;
+}
+
+TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) {
+    const std::string new_graph =
+        "Press here to Enter and Graph a New equation or Edit an existing one.";
+    const std::string zoom = "Press here to Zoom in/out. Makes the grid smaller or larger.";
+    const std::string roots = "Press here to see the Root(s) of an equation.";
+    const std::string values = "Press here to view the Values, plotting points of an equation.";
+    // The status line at each stop of the journey; "" where the help
+    // covers it or the text is worked out by the trace.
+    const std::vector<std::string> status = {
+        new_graph,
+        "Type the equation as you would write it, without any special characters.",
+        new_graph,
+        new_graph,
+        "Press here to Graph All the entered equations.",
+        "Use Up/Down Arrow Keys to zoom In/Out. ESC to cancel, ENTER to apply change.",
+        zoom,
+        "This equation has two roots.",
+        roots,
+        "Use Up/Down Arrow Keys to scroll through all the values.",
+        values,
+        "", // the trace's coordinates
+        values,
+        "",
+        "",
+        "",
+        values,
+        values,
+    };
+    ASSERT_EQ(status.size(), journey.size());
+    // Every text the live region is given, in order.
+    ASSERT_TRUE(add_script_before_page(
+        chrome,
+        "addEventListener('DOMContentLoaded', () => { window.said = [];"
+        " new MutationObserver(rs => rs.forEach(r => r.addedNodes.forEach(n => said.push(n.data))))"
+        ".observe(document.getElementById('said'), {childList: true, characterData: true,"
+        " subtree: true}); });"));
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+
+    std::string polite = ax_nodes(chrome, "body", "status");
+    EXPECT_NE(polite.find(R"("name":"live","value":{"type":"token","value":"polite"})"),
+              std::string::npos)
+        << polite;
+    std::string image = ax_nodes(chrome, "#frame", "image");
+    EXPECT_EQ(ax_names(image), std::vector<std::string>{"Curvana, an equation plotter"}) << image;
+    EXPECT_NE(image.find("\"description\":{\"type\":\"computedString\",\"value\":\"Curvana plots"),
+              std::string::npos)
+        << image;
+    std::vector<std::string> buttons = ax_names(ax_nodes(chrome, "#help", "button"));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Save picture", "Full screen", "Keys"}));
+    EXPECT_EQ(ax_names(ax_nodes(chrome, "#keys", "button")).size(), 0u) << "hidden keys are silent";
+
+    for (size_t i = 0; i < journey.size(); ++i) {
+        SCOPED_TRACE(journey[i].what);
+        value_of(chrome, "said.length = 0");
+        press_all(chrome, journey[i].script);
+        if (!status[i].empty()) {
+            EXPECT_EQ(live_region_comes_to(chrome, status[i]), status[i]);
+        }
+        const std::string what = journey[i].what;
+        if (what == "the menu after plotting it") {
+            EXPECT_TRUE(
+                comes_to(chrome, "said.join('|')", "Graphing...|Plotting points...|" + new_graph));
+        }
+        if (what == "the roots of the first equation") {
+            EXPECT_EQ(ax_names(ax_nodes(chrome, "#dialog-said", "StaticText")),
+                      std::vector<std::string>{"x = 2 or x = -2"});
+        }
+        if (what == "the menu after the roots") {
+            EXPECT_EQ(value_of(chrome, "document.getElementById('dialog-said').textContent"), "");
+        }
+        if (what == "the values of the first equation, scrolled") {
+            // Scrolled down three rows and up one: x from 4 down, y = x2 - 4.
+            std::vector<std::string> cells;
+            for (int x = 4; x > 4 - 12; --x) {
+                cells.push_back(std::to_string(x));
+                cells.push_back(std::to_string(x * x - 4));
+            }
+            EXPECT_EQ(ax_names(ax_nodes(chrome, "#values-said", "cell")), cells);
+            EXPECT_EQ(value_of(chrome, visible("values-said")), "true");
+            rect seen = rect_of(chrome, ".unseen:has(#values-said)");
+            EXPECT_EQ(seen.right - seen.left, 1.0) << "the table is read, never seen";
+        }
+        if (what == "the menu after the values") {
+            EXPECT_EQ(ax_names(ax_nodes(chrome, "#values-said", "cell")).size(), 0u);
+        }
+    }
+}
+
+// A copy of the built page in the test's folder, to be changed and served.
+std::string copy_of_page(const std::string& dir) {
+    std::string site = dir + "/site";
+    fs::copy(web_dir, site, fs::copy_options::recursive);
+    return site;
+}
+
+// Replaces the first `from` in a file with `to`; false when it is not there.
+bool replace_in_file(const std::string& path, const std::string& from, const std::string& to) {
+    std::string text = read_whole_file(path);
+    size_t at = text.find(from);
+    if (at == std::string::npos) {
+        return false;
+    }
+    write_whole_file(path, text.replace(at, from.size(), to));
+    return true;
+}
+
+// The names of the page's caches, in order, joined by "|".
+const std::string cache_names = "caches.keys().then(k => k.sort().join('|'))";
+
+TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNextVisit) {
+    stop_web_server(server);
+    std::string site = copy_of_page(dir);
+    server = start_web_server(site, dir);
+    ASSERT_FALSE(server.url.empty());
+    const std::string first_steps = journey[1].script + journey[2].script;
+    replay_run replay = run_replay(first_steps);
+    ASSERT_EQ(replay.status, 100) << replay.err;
+
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(
+        comes_to(chrome, "navigator.serviceWorker.ready.then(r => r.active.state)", "activated"));
+    std::string version = read_whole_file(site + "/sw.js");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(version, m, std::regex("VERSION = '([^']+)'")));
+    const std::string cache = "curvana " + server.url + " " + m[1].str();
+    EXPECT_TRUE(comes_to(chrome, cache_names, cache));
+
+    // The manifest: names, standalone on black, the program's icons.
+    const std::string manifest =
+        "fetch(document.querySelector('link[rel=manifest]').href).then(r => r.json())"
+        ".then(m => [m.name, m.short_name, m.display, m.theme_color, m.background_color,"
+        " m.start_url, m.icons.map(i => i.src + ' ' + i.sizes).join(', ')].join('|'))";
+    EXPECT_EQ(value_of(chrome, manifest),
+              "Curvana equation plotter|Curvana|standalone|#000000|#000000|./|"
+              "icon-192.png 192x192, icon-512.png 512x512");
+    for (const char* size : {"192", "512"}) {
+        std::string icon = read_whole_file(site + "/icon-" + size + ".png");
+        auto wh = png_size(icon);
+        EXPECT_EQ(wh.first, static_cast<unsigned>(std::stoi(size)));
+        EXPECT_EQ(wh.second, wh.first);
+    }
+
+    // No network: a reload starts the program from the kept files.
+    ASSERT_FALSE(devtools(chrome, "Network.enable", "{}").empty());
+    ASSERT_FALSE(devtools(chrome, "Network.emulateNetworkConditions",
+                          R"({"offline":true,"latency":0,"downloadThroughput":-1,)"
+                          R"("uploadThroughput":-1})")
+                     .empty());
+    stop_web_server(server);
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"))
+        << value_of(chrome, "curvana.output.join('\\n')");
+    EXPECT_EQ(value_of(chrome, "navigator.onLine"), "false");
+    press_all(chrome, first_steps);
+    EXPECT_TRUE(shows(replay.screen, blinking(journey[2]), 0));
+    EXPECT_TRUE(same_tones(chrome, replay.tones));
+
+    // A new build on the same address is served on the next visit, and the
+    // old build's files are dropped.
+    ASSERT_TRUE(replace_in_file(site + "/index.html", "<title>Curvana</title>",
+                                "<title>Curvana, the next build</title>"));
+    ASSERT_TRUE(replace_in_file(site + "/sw.js", "VERSION = '" + m[1].str(),
+                                "VERSION = '" + m[1].str() + "-next"));
+    std::string port = server.url.substr(server.url.rfind(':') + 1);
+    port.pop_back();
+    server.process =
+        start_child({"/usr/bin/env", "node",
+                     std::string(CURVANA_SOURCE_DIR) + "/scripts/serve-web.mjs", site, port},
+                    {}, dir + "/server2.out", dir + "/server2.err");
+    ASSERT_FALSE(devtools(chrome, "Network.emulateNetworkConditions",
+                          R"({"offline":false,"latency":0,"downloadThroughput":-1,)"
+                          R"("uploadThroughput":-1})")
+                     .empty());
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (read_whole_file(dir + "/server2.out").find(server.url) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    EXPECT_EQ(value_of(chrome, "document.title"), "Curvana, the next build");
+    EXPECT_TRUE(comes_to(chrome, cache_names, cache + "-next"));
+}
+
+TEST_F(WebPage, InAnotherPageTheProgramHasTheKeysOnlyAfterAClickOnThePicture) {
+    stop_web_server(server);
+    std::string site = copy_of_page(dir);
+    write_whole_file(site + "/course.html",
+                     "<!doctype html><title>A course</title><input id=notes autofocus>"
+                     "<iframe src='index.html' width=800 height=560></iframe>");
+    server = start_web_server(site, dir);
+    ASSERT_FALSE(server.url.empty());
+    replay_run replay = run_replay("<Down>");
+    ASSERT_TRUE(navigate(chrome, server.url + "course.html"));
+    const std::string inner = "document.querySelector('iframe').contentWindow";
+    ASSERT_TRUE(comes_to(chrome, inner + ".curvana ? " + inner + ".curvana.state : ''", "running"));
+    ASSERT_TRUE(comes_to(chrome, "document.activeElement.id", "notes"));
+
+    // Typed into the outer page: the program never sees them.
+    for (const browser_key& k : keys_of("2<Down>")) {
+        EXPECT_TRUE(press_key(chrome, k.key, k.code, k.key_code, k.text, k.modifiers));
+    }
+    EXPECT_EQ(value_of(chrome, "document.getElementById('notes').value"), "2");
+    EXPECT_EQ(value_of(chrome, inner + ".curvana.prevented"), "0");
+    EXPECT_EQ(value_of(chrome, inner + ".curvana.tones.length"), "0");
+
+    // A click on the picture gives it the keys.
+    std::string at = value_of(chrome, "(() => { const f = document.querySelector('iframe')"
+                                      ".getBoundingClientRect(); const c = " +
+                                          inner +
+                                          ".document.getElementById('screen')"
+                                          ".getBoundingClientRect(); return (f.left + c.left + 100)"
+                                          " + ' ' + (f.top + c.top + 100); })()");
+    std::istringstream in(at);
+    double x = 0, y = 0;
+    ASSERT_TRUE(in >> x >> y) << at;
+    ASSERT_TRUE(click(chrome, x, y));
+    EXPECT_TRUE(press_key(chrome, "ArrowDown", "ArrowDown", 40, ""));
+    EXPECT_TRUE(comes_to(chrome, inner + ".curvana.prevented", "1"));
+    EXPECT_EQ(value_of(chrome, "document.getElementById('notes').value"), "2");
+    stop moved{.what = "moved", .col = 0, .row = 1};
+    std::vector<int> shown;
+    EXPECT_EQ(settle_on(chrome, replay.screen, blinking(moved), shown, inner), 0u);
+    EXPECT_TRUE(same_tones(chrome, replay.tones, inner));
 }
 
 } // namespace

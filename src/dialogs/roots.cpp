@@ -129,10 +129,12 @@ void draw_roots(root_result root, int eqnum) {
     setcolor(bright);
     settextstyle(0, 0, 0);
     outtextxy(tx, ty, t.dialog);
+    describe_dialog(t.dialog);
 
     getch(); // any key; an extended key's scan code stays queued
 
     restore_under(save_left, save_top, backimage);
+    describe_dialog("");
 }
 
 void root_procedure() {

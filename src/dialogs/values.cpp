@@ -97,6 +97,23 @@ void scroll_up(value_list& list, void* image) {
              BLACK);
 }
 
+// Hands the rows as shown, top first, to a screen reader.
+void describe_rows(const value_list& list) {
+    char rows[512];
+    size_t used = 0;
+    rows[0] = '\0';
+    const int n = (list.bn - list.t) / list.h;
+    float x = list.firstx;
+    for (int i = 0; i < n && used < sizeof rows; ++i, x -= 1.0f) {
+        char xt[NUMBER_TEXT_SIZE], yt[NUMBER_TEXT_SIZE];
+        number_text(x, xt);
+        number_text(equation_value(list.vals, x), yt);
+        int n = std::snprintf(rows + used, sizeof rows - used, "%s\t%s\n", xt, yt);
+        used += n > 0 ? static_cast<size_t>(n) : sizeof rows;
+    }
+    describe_values(rows);
+}
+
 } // namespace
 
 void number_text(float v, char (&text)[NUMBER_TEXT_SIZE]) {
@@ -126,17 +143,21 @@ void print_values(box area, values vals, int eqnum) {
         exit_all();
     }
     quick_help("Use Up/Down Arrow Keys to scroll through all the values.");
+    describe_rows(list);
 
     // A plain key closes the list; of the extended keys only Down and Up act.
     while (getch() == KEY_EXTENDED) {
         const int scan = getch();
         if (scan == SCAN_DOWN) {
             scroll_down(list, imagevalues);
+            describe_rows(list);
         } else if (scan == SCAN_UP) {
             scroll_up(list, imagevalues);
+            describe_rows(list);
         }
     }
     image_free(imagevalues);
+    describe_values("");
 }
 
 box print_values_draw(box b, int eqnum) {

@@ -108,6 +108,9 @@ int select_equations() {
         bright = !bright;
         row_frame(h, eqnum);
         delay(100);
+        // The delay was the wait: the next pass draws the frame's other
+        // colour at once.
+        kbhit_quiet(0);
         if (!kbhit()) {
             continue;
         }

@@ -418,6 +418,29 @@ bool set_viewport(browser& b, int width, int height, double ratio) {
     return succeeded(call(b, "Emulation.setDeviceMetricsOverride", size));
 }
 
+std::string devtools(browser& b, const std::string& method, const std::string& params) {
+    return call(b, method, params);
+}
+
+std::string json_string_value(const std::string& msg, const std::string& key) {
+    return json_string_after(msg, key);
+}
+
+bool tap(browser& b, double x, double y) {
+    std::string point = "[{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}]";
+    return succeeded(call(b, "Input.dispatchTouchEvent",
+                          "{\"type\":\"touchStart\",\"touchPoints\":" + point + "}")) &&
+           succeeded(
+               call(b, "Input.dispatchTouchEvent", "{\"type\":\"touchEnd\",\"touchPoints\":[]}"));
+}
+
+bool click(browser& b, double x, double y) {
+    std::string at = ",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                     ",\"button\":\"left\",\"clickCount\":1}";
+    return succeeded(call(b, "Input.dispatchMouseEvent", "{\"type\":\"mousePressed\"" + at)) &&
+           succeeded(call(b, "Input.dispatchMouseEvent", "{\"type\":\"mouseReleased\"" + at));
+}
+
 std::string page_png(browser& b) {
     std::string shot = call(b, "Page.captureScreenshot", "{\"format\":\"png\"}");
     return base64_decode(json_string_after(shot, "data"));
@@ -450,20 +473,24 @@ std::vector<browser_key> keys_of(const std::string& script) {
 
 // The largest 4 : 3 size that fits the canvas's pixels, centred (as the
 // window does).
-const std::string picture_place_js =
-    "const cv = document.getElementById('screen'); const W = cv.width, H = cv.height;"
-    "const pw = W * 3 <= H * 4 ? W : Math.floor(H * 4 / 3);"
-    "const ph = W * 3 <= H * 4 ? Math.floor(W * 3 / 4) : H;"
-    "const left = Math.floor((W - pw) / 2), top = Math.floor((H - ph) / 2);";
+std::string picture_place_in(const std::string& in) {
+    return "const cv = " + in +
+           ".document.getElementById('screen'); const W = cv.width, H = cv.height;"
+           "const pw = W * 3 <= H * 4 ? W : Math.floor(H * 4 / 3);"
+           "const ph = W * 3 <= H * 4 ? Math.floor(W * 3 / 4) : H;"
+           "const left = Math.floor((W - pw) / 2), top = Math.floor((H - ph) / 2);";
+}
 
-std::vector<int> canvas_colours(browser& b) {
+const std::string picture_place_js = picture_place_in("window");
+
+std::vector<int> canvas_colours(browser& b, const std::string& in) {
     std::string palette;
     for (int c = 0; c < 16; ++c) {
         palette += '[';
         palette += std::to_string(palette_rgb(c)) + "," + std::to_string(c) + "],";
     }
     std::string expression =
-        "(() => { const pal = new Map([" + palette + "]);" + picture_place_js +
+        "(() => { const pal = new Map([" + palette + "]);" + picture_place_in(in) +
         "const d = cv.getContext('2d').getImageData(0, 0, W, H).data;"
         "const out = new Uint8Array(640 * 480);"
         "for (let y = 0; y < 480; y++) {"
@@ -504,14 +531,21 @@ bool press_keys(browser& b, const std::vector<browser_key>& keys) {
         if (k.key.empty() || !press_key(b, k.key, k.code, k.key_code, k.text, k.modifiers)) {
             return false;
         }
-        auto deadline = clock_type::now() + 10s;
-        while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
-               "0") {
-            if (clock_type::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(5ms);
+        if (!keys_read(b)) {
+            return false;
         }
+    }
+    return true;
+}
+
+bool keys_read(browser& b) {
+    auto deadline = clock_type::now() + 10s;
+    while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
+           "0") {
+        if (clock_type::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
     }
     return true;
 }

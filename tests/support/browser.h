@@ -60,6 +60,9 @@ std::vector<browser_key> keys_of(const std::string& script);
 // before: the page, like the window, keeps only a few keys ahead of it.
 // False when a key could not be pressed or was not read within ten seconds.
 bool press_keys(browser& b, const std::vector<browser_key>& keys);
+// Waits up to ten seconds for the program to read every key the page holds;
+// false when it did not.
+bool keys_read(browser& b);
 
 // The value of a JavaScript expression in the page, "(no answer)" when none.
 std::string value_of(browser& b, const std::string& expression);
@@ -70,9 +73,13 @@ bool wait_for_state(browser& b, const std::string& state);
 // canvas `cv`, its size in device pixels `W` x `H`, and the picture's place
 // `left`, `top` and size `pw` x `ph` in it (the largest 4 : 3 size, centred).
 extern const std::string picture_place_js;
+// The same for the page in the window the JavaScript expression `in` names
+// (an iframe's contentWindow, say).
+std::string picture_place_in(const std::string& in);
 // The canvas's pixels at the centre of every screen pixel's block, as colour
-// numbers (-1 for a colour not in the palette).
-std::vector<int> canvas_colours(browser& b);
+// numbers (-1 for a colour not in the palette), of the page in the window
+// `in` names.
+std::vector<int> canvas_colours(browser& b, const std::string& in = "window");
 
 // Lets the browser save downloads into dir.
 bool allow_downloads(browser& b, const std::string& dir);
@@ -81,6 +88,16 @@ bool allow_downloads(browser& b, const std::string& dir);
 bool set_viewport(browser& b, int width, int height, double ratio = 1);
 // A PNG of the page as the browser shows it now; "" when none came.
 std::string page_png(browser& b);
+// Sends any DevTools command to the page and returns the whole answer (""
+// when none came, an "error" member when it failed).
+std::string devtools(browser& b, const std::string& method, const std::string& params);
+// The string value of the first "key": "..." in a DevTools message; "" when none.
+std::string json_string_value(const std::string& msg, const std::string& key);
+// Touches the page at a point (CSS pixels) and lifts the finger; the page
+// must have touch emulation on.
+bool tap(browser& b, double x, double y);
+// Clicks the left mouse button at a point (CSS pixels).
+bool click(browser& b, double x, double y);
 
 // The page's static server on a free port of 127.0.0.1, serving folder;
 // url is empty when it did not come up.

@@ -34,3 +34,10 @@ void nosound();
 // Hands a message the program shows to whatever reads the screen aloud
 // (a screen reader's live region, a speech service); ignored where there is none.
 void announce(const char* text);
+// Hands the text a dialog shows over the screen to whatever reads the screen
+// aloud; "" when the dialog closes. Ignored where there is none.
+void describe_dialog(const char* text);
+// Hands the rows the values table shows, top first, one "x<TAB>y" line
+// each, to whatever reads the screen aloud, each time they change; "" when
+// the table closes. Ignored where there is none.
+void describe_values(const char* rows);

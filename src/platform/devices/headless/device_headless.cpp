@@ -55,6 +55,13 @@ struct headless_state {
     unsigned tone_hz = 0;
     long long tone_start = 0;
     std::vector<headless_tone> tones;
+    // What a screen reader would have been handed: the last messages (a
+    // ring, the newest at announced_count - 1), the dialog's text and the
+    // values table's rows.
+    std::vector<std::string> announced = std::vector<std::string>(headless_announce_kept);
+    long long announced_count = 0;
+    std::string dialog_text;
+    std::string values_rows;
 };
 headless_state dev;
 
@@ -354,6 +361,38 @@ void nosound() {
     }
 }
 
-// No one reads the headless screen aloud.
-void announce(const char*) {}
+void announce(const char* text) {
+    dev.announced[static_cast<size_t>(dev.announced_count % headless_announce_kept)] = text;
+    ++dev.announced_count;
+}
+
+void describe_dialog(const char* text) {
+    dev.dialog_text = text;
+}
+
+void describe_values(const char* rows) {
+    dev.values_rows = rows;
+}
+
+long long headless_announce_count() {
+    return dev.announced_count;
+}
+
+const char* headless_announced(int back) {
+    if (back < 0 || back >= headless_announce_kept || back >= dev.announced_count) {
+        return "";
+    }
+    return dev
+        .announced[static_cast<size_t>((dev.announced_count - 1 - back) % headless_announce_kept)]
+        .c_str();
+}
+
+const char* headless_dialog_text() {
+    return dev.dialog_text.c_str();
+}
+
+const char* headless_values_rows() {
+    return dev.values_rows.c_str();
+}
+
 void speech_on() {}

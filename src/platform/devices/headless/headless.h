@@ -47,7 +47,18 @@ int headless_tone_count();
 headless_tone headless_tone_at(int index);
 void headless_clear_tones();
 
+// What a screen reader would have been handed (announce, describe_dialog,
+// describe_values): how many messages were announced, the message `back`
+// messages before the newest (0 the newest; "" beyond the last
+// headless_announce_kept), the text of the dialog showing and the rows of
+// the values table ("" when none is open).
+constexpr int headless_announce_kept = 16;
+long long headless_announce_count();
+const char* headless_announced(int back);
+const char* headless_dialog_text();
+const char* headless_values_rows();
+
 // Puts the device back to its start: no script, clock at 12:00:00.00, default
-// settle time, no tone sounding, tones cleared. The throw-at-end choice stays
-// as it was.
+// settle time, no tone sounding, tones and what was announced cleared. The throw-at-end choice
+// stays as it was.
 void headless_reset();

@@ -473,3 +473,9 @@ void device_sdl_present(bool whole_screen) {
     }
     window_present();
 }
+
+// The window speaks the status line's messages (sdl_speech.cpp); the
+// dialog's text and the values rows are shown on the screen only.
+void describe_dialog(const char*) {}
+
+void describe_values(const char*) {}

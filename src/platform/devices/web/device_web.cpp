@@ -57,6 +57,11 @@ void web_sleep(double ms);
 // `ms` milliseconds.
 void web_tone_start(int hz);
 void web_tone_end(double ms);
+// The page's text for screen readers: a message shown, the text of a dialog
+// ("" when it closes) and the rows of the values table ("" when it closes).
+void web_announce(const char* text);
+void web_describe_dialog(const char* text);
+void web_describe_values(const char* rows);
 }
 
 namespace {
@@ -379,6 +384,24 @@ void nosound() {
     web.tone_on = false;
 }
 
-// The page has no reader of its own yet.
-void announce(const char*) {}
+void announce(const char* text) {
+    if (web.open) {
+        web_announce(text);
+    }
+}
+
+void describe_dialog(const char* text) {
+    if (web.open) {
+        web_describe_dialog(text);
+    }
+}
+
+void describe_values(const char* rows) {
+    if (web.open) {
+        web_describe_values(rows);
+    }
+}
+
+// The page reads aloud through the browser's screen reader, not a speech
+// service of its own.
 void speech_on() {}

@@ -95,4 +95,16 @@ mergeInto(LibraryManager.library, {
   web_tone_end: function (ms) {
     Module.page.toneEnd(ms);
   },
+
+  web_announce: function (text) {
+    Module.page.announce(UTF8ToString(text));
+  },
+
+  web_describe_dialog: function (text) {
+    Module.page.describeDialog(UTF8ToString(text));
+  },
+
+  web_describe_values: function (rows) {
+    Module.page.describeValues(UTF8ToString(rows));
+  },
 });

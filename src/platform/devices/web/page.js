@@ -16,6 +16,11 @@
   var failure = document.getElementById('failure');
   var help = document.getElementById('help');
   var ended = document.getElementById('ended');
+  var keys = document.getElementById('keys');
+  var showKeys = document.getElementById('show-keys');
+  var said = document.getElementById('said');
+  var dialogSaid = document.getElementById('dialog-said');
+  var valuesSaid = document.getElementById('values-said');
 
   // What the page shows of the run, read by people and by the browser test.
   var curvana = {
@@ -199,6 +204,13 @@
     }, 'image/png');
   }
 
+  // The canvas's drawing options. A desynchronized canvas shows what is
+  // drawn without waiting for the page's next frame, which halves what an
+  // idle page costs while the menu blinks.
+  function quietCanvas() {
+    return { alpha: false, desynchronized: true };
+  }
+
   // The page object of one run, which the module's device works on.
   function makePage() {
     var page = {
@@ -216,7 +228,7 @@
       toneHz: 0,
     };
     page.open = function () {
-      page.context = canvas.getContext ? canvas.getContext('2d', { alpha: false }) : null;
+      page.context = canvas.getContext ? canvas.getContext('2d', quietCanvas()) : null;
       if (page.context) {
         page.source = document.createElement('canvas');
         page.source.width = WIDTH;
@@ -278,6 +290,11 @@
       var c = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
       return c >= 32 && c < 127 ? [c] : null;
     };
+    page.announce = announce;
+    page.describeDialog = function (text) {
+      dialogSaid.textContent = text;
+    };
+    page.describeValues = describeValues;
     // Every key is kept until the program reads it; a held key repeats only
     // into an empty queue, so it stops when it is let go.
     page.push = function (bytes, repeat) {
@@ -287,6 +304,130 @@
       page.wakeUp();
     };
     return page;
+  }
+
+  // The live region shows each message the program shows, in turn, each
+  // for at least one frame of the page, so that messages shown one right
+  // after the other ("Graphing...", "Plotting points...", a hint) all reach
+  // a screen reader and the last one stays.
+  var announcing = { queue: [], frame: 0 };
+  var ANNOUNCE_QUEUE = 8; // messages kept while the page shows no frames
+
+  function showNextMessage() {
+    announcing.frame = 0;
+    said.textContent = announcing.queue.shift();
+    if (announcing.queue.length > 0) {
+      announcing.frame = requestAnimationFrame(showNextMessage);
+    }
+  }
+
+  function announce(text) {
+    if (announcing.queue.length >= ANNOUNCE_QUEUE) {
+      announcing.queue.shift();
+    }
+    announcing.queue.push(text);
+    if (!announcing.frame) {
+      announcing.frame = requestAnimationFrame(showNextMessage);
+    }
+  }
+
+  // The values table's rows ("x<TAB>y" lines, top first) into the hidden
+  // table that screen readers read; no rows hide it.
+  function describeValues(rows) {
+    var body = valuesSaid.tBodies[0];
+    var lines = rows ? rows.replace(/\n$/, '').split('\n') : [];
+    while (body.rows.length > lines.length) {
+      body.deleteRow(-1);
+    }
+    while (body.rows.length < lines.length) {
+      var row = body.insertRow(-1);
+      row.insertCell(-1);
+      row.insertCell(-1);
+    }
+    lines.forEach(function (line, i) {
+      var cells = line.split('\t');
+      body.rows[i].cells[0].textContent = cells[0];
+      body.rows[i].cells[1].textContent = cells[1] || '';
+    });
+    valuesSaid.hidden = lines.length === 0;
+  }
+
+  // The touch keys show on a device whose main pointer is coarse and after
+  // the first touch; the "Keys" button shows or hides them on any device.
+  var touchKeys = {
+    coarse: window.matchMedia ? window.matchMedia('(pointer: coarse)') : null,
+    touched: false,
+    chosen: null, // true or false once "Keys" was pressed
+  };
+
+  function showTouchKeys() {
+    var wanted =
+      touchKeys.chosen !== null
+        ? touchKeys.chosen
+        : touchKeys.touched || (touchKeys.coarse !== null && touchKeys.coarse.matches);
+    if (keys.hidden === !wanted) {
+      return;
+    }
+    keys.hidden = !wanted;
+    showKeys.setAttribute('aria-pressed', wanted ? 'true' : 'false');
+  }
+
+  // A touch key gives the program what its real key gives; it acts on the
+  // press and keeps the focus where it was, so the keyboard goes on working.
+  // An activation without a pointer (a screen reader, the keyboard on the
+  // button) acts on the click.
+  function pressTouchKey(button) {
+    var key = button.getAttribute('data-key');
+    takeKey({ key: key, code: '', ctrlKey: false, altKey: false, metaKey: false, repeat: false });
+  }
+
+  function setUpTouchKeys() {
+    Array.prototype.forEach.call(keys.querySelectorAll('button[data-key]'), function (button) {
+      button.addEventListener('pointerdown', function (e) {
+        // The key is all the press does: a key that ends the run must not
+        // also count as the click that starts the next one.
+        e.preventDefault();
+        e.stopPropagation();
+        pressTouchKey(button);
+      });
+      button.addEventListener('click', function (e) {
+        if (e.detail === 0) {
+          pressTouchKey(button);
+        }
+      });
+    });
+    showKeys.addEventListener('click', function () {
+      touchKeys.chosen = keys.hidden;
+      showTouchKeys();
+    });
+    document.addEventListener(
+      'touchstart',
+      function () {
+        touchKeys.touched = true;
+        showTouchKeys();
+      },
+      { passive: true, capture: true }
+    );
+    if (touchKeys.coarse !== null && touchKeys.coarse.addEventListener) {
+      touchKeys.coarse.addEventListener('change', showTouchKeys);
+    }
+    showTouchKeys();
+  }
+
+  // Inside another page (an iframe) the program has the keys once the
+  // picture is clicked; the outer page's keys stay with the outer page.
+  function setUpFocus() {
+    canvas.addEventListener('pointerdown', function () {
+      canvas.focus({ preventScroll: true });
+    });
+  }
+
+  // The page's files are kept for working offline once the module has
+  // started, so that keeping them never slows the first frame.
+  function keepForOffline() {
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    }
   }
 
   function showFailure(lines) {
@@ -339,38 +480,45 @@
         if (curvana.state === 'loading') {
           curvana.state = 'running';
         }
+        keepForOffline();
       }, function (e) {
         curvana.state = 'failed';
         showFailure([String(e)]);
       });
   }
 
-  document.addEventListener('keydown', function (e) {
+  // A key for the program, from the keyboard or a touch key: every key
+  // goes through here. Returns whether the page took it from the browser.
+  function takeKey(e) {
     startAudio();
     if (curvana.state === 'ended') {
-      e.preventDefault();
       run();
-      return;
+      return true;
     }
     if (e.key === 'Enter' && e.altKey) {
-      e.preventDefault();
       if (!e.repeat) {
         toggleFullscreen();
       }
-      return;
+      return true;
     }
     if (e.ctrlKey && !e.altKey && e.code === 'KeyS') {
       // The picture is the page's business; the program never sees the key.
-      e.preventDefault();
       savePicture();
-      return;
+      return true;
     }
     var page = curvana.page;
     var bytes = page && page.opened ? page.bytesOf(e) : null;
     if (bytes) {
-      e.preventDefault();
       curvana.prevented += 1;
       page.push(bytes, e.repeat);
+      return true;
+    }
+    return false;
+  }
+
+  document.addEventListener('keydown', function (e) {
+    if (takeKey(e)) {
+      e.preventDefault();
     }
   });
 
@@ -380,12 +528,13 @@
       run();
     }
   });
+  // A touch allows sound only when it ends.
+  document.addEventListener('pointerup', startAudio);
 
-  document.getElementById('save').addEventListener('click', function (e) {
-    e.preventDefault();
-    savePicture();
-  });
+  document.getElementById('save').addEventListener('click', savePicture);
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  setUpTouchKeys();
+  setUpFocus();
   watchCanvasSize();
 
   if (typeof WebAssembly !== 'object' || typeof window.createCurvana !== 'function') {
