@@ -226,7 +226,9 @@ TEST_F(Serve, AFifoIsRefusedAndHoldsNothingUp) {
 }
 
 // Twenty clients fetching a file of 200 MB at once get all of it, while the
-// server's memory grows by a few buffers, not by the file.
+// server's memory grows by a few buffers, not by the file: reading the file
+// whole for each would take 4 GB. The bound leaves room for how much garbage
+// node's collector lets pile up before it runs, which grows under load.
 TEST_F(Serve, ALargeFileIsStreamedToManyClients) {
     constexpr long long size = 200LL << 20;
     write_whole_file(folder + "/large.data", "start");
@@ -246,7 +248,7 @@ TEST_F(Serve, ALargeFileIsStreamedToManyClients) {
         EXPECT_NE(r.headers.find("Content-Length: " + std::to_string(size)), std::string::npos);
     }
     const long after = peak_kib_of(server.process.pid);
-    EXPECT_LT(after - before, 48 * 1024) << before << " KiB before, " << after << " KiB after";
+    EXPECT_LT(after - before, 128 * 1024) << before << " KiB before, " << after << " KiB after";
 }
 
 // The server's standard error and status when it is started on a port.

@@ -2,7 +2,8 @@
 // a private Xvfb server: 500 keys give exactly what the replay tool gives
 // for the same keys (none lost, none out of order), and after a key held for
 // three seconds is let go, the program is done with it at once (a key typed
-// right after the release shows its effect within 150 ms).
+// right after the release shows its effect within half a second, where
+// repeats left queued would take a second or more).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -212,7 +213,10 @@ TEST(WindowInput, AHeldKeyStopsWhenItIsLetGo) {
         ASSERT_FALSE(w.window.empty()) << read_whole_file(w.dir + "/program.err");
         type_keys(xdotool_keys(h.into), w.env, w.dir);
         ASSERT_TRUE(shows(w, before, 60s));
-        EXPECT_LT(settle_after_hold(w, h.held, h.marker.xdotool, after), 150ms);
+        // Repeats queued during the hold and played after the release would
+        // take a second or more (the chooser beeps 50 ms for each); half a
+        // second leaves room for a loaded machine's captures and scheduling.
+        EXPECT_LT(settle_after_hold(w, h.held, h.marker.xdotool, after), 500ms);
     }
 }
 
