@@ -4,7 +4,6 @@
 //   sdl_keys.cpp      key translation: an SDL event to the bytes getch reads
 //   sdl_window.cpp    the window, its modes and presenting the screen
 //   sdl_scale.cpp     the colours in a surface's pixel format
-//   sharp_scale.cpp   colour numbers to output pixels, filling or by whole factors
 //                     (also the web page's)
 //   sdl_speaker.cpp   the speaker's square wave
 //   sdl_wait.cpp      sleeping on the display connection, signals, a lost display
@@ -14,7 +13,7 @@
 #include <SDL.h>
 
 #include "platform/devices/device.h"
-#include "platform/devices/sdl/sharp_scale.h"
+#include "platform/devices/scale/sharp_scale.h"
 
 // --- the device (device_sdl.cpp) ---
 

@@ -17,7 +17,7 @@
 #include "platform/devices/console.h"
 #include "platform/devices/device.h"
 #include "platform/devices/keys.h"
-#include "platform/devices/sdl/sharp_scale.h"
+#include "platform/devices/scale/sharp_scale.h"
 #include "platform/devices/speech.h"
 
 // --- page (device_web.js) ---

@@ -4,7 +4,7 @@
 // of which source pixel each output pixel shows and how much of the next one
 // it blends in. On its own so that the window, the web page, the tests and
 // the benchmarks share it.
-#include "platform/devices/sdl/sharp_scale.h"
+#include "platform/devices/scale/sharp_scale.h"
 
 #include <algorithm>
 #include <bit>
