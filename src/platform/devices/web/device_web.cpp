@@ -117,12 +117,11 @@ struct web_state {
     // without a key, as the program last said.
     unsigned quiet = 1;
     unsigned char rgba[W * H * 4] = {};
-    // The tone sounding: when it started and how much of it was spent in
-    // delay(), as asked and as it really passed.
+    // The tone sounding: when it started and how long the program asked
+    // to wait in delay() while it sounded.
     bool tone_on = false;
     double tone_start = 0;
     double delay_asked = 0;
-    double delay_passed = 0;
 };
 web_state web;
 
@@ -350,7 +349,6 @@ void delay(unsigned milliseconds) {
     }
     if (web.tone_on) {
         web.delay_asked += milliseconds;
-        web.delay_passed += web_now_ms() - start;
     }
 }
 
@@ -369,18 +367,22 @@ void sound(unsigned frequency) {
     web.tone_on = true;
     web.tone_start = web_now_ms();
     web.delay_asked = 0;
-    web.delay_passed = 0;
 }
 
 void nosound() {
     if (!web.tone_on) {
         return;
     }
-    // A tone lasts as long as the program asked to wait while it sounded,
-    // plus the time the program itself took: the browser's timers may wake
-    // late, the tone does not.
-    double outside = web_now_ms() - web.tone_start - web.delay_passed;
-    web_tone_end(web.delay_asked + (outside > 0 ? outside : 0));
+    // A beep lasts exactly as long as the program asked to wait while it
+    // sounded: the browser's timers may wake late, and a loaded machine may
+    // hold the page up between two calls, but the tone does not grow. A
+    // tone with no delay lasts as long as the program took to end it.
+    double ms = web.delay_asked;
+    if (ms <= 0) {
+        double took = web_now_ms() - web.tone_start;
+        ms = took > 0 ? took : 0;
+    }
+    web_tone_end(ms);
     web.tone_on = false;
 }
 
