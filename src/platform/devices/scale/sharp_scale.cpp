@@ -48,19 +48,24 @@ void widen_32(const unsigned char* src, int count, const colour_table& colours, 
     }
 }
 
+// Writes pixel value v as its `bpp` (2, 3 or 4) bytes at `out`.
+void put_pixel(uint32_t v, int bpp, unsigned char* out) {
+    unsigned char bytes[4];
+    std::memcpy(bytes, &v, sizeof bytes);
+    const unsigned char* from = bytes;
+    if (std::endian::native == std::endian::big) {
+        from += 4 - bpp;
+    }
+    std::memcpy(out, from, static_cast<size_t>(bpp));
+}
+
 // The same for 2- and 3-byte pixels, a byte copy per pixel.
 void widen_bytes(const unsigned char* src, int count, const colour_table& colours, int factor,
                  int bpp, unsigned char* out) {
     for (int x = 0; x < count; ++x) {
         uint32_t v = colours.value[src[x] & 15];
-        unsigned char bytes[4];
-        std::memcpy(bytes, &v, sizeof bytes);
-        const unsigned char* from = bytes;
-        if (std::endian::native == std::endian::big) {
-            from += 4 - bpp;
-        }
         for (int i = 0; i < factor; ++i) {
-            std::memcpy(out, from, static_cast<size_t>(bpp));
+            put_pixel(v, bpp, out);
             out += bpp;
         }
     }
@@ -235,13 +240,7 @@ void put_line(const uint32_t* line, int count, int bpp, unsigned char* dst) {
         return;
     }
     for (int x = 0; x < count; ++x) {
-        unsigned char bytes[4];
-        std::memcpy(bytes, &line[x], sizeof bytes);
-        const unsigned char* from = bytes;
-        if (std::endian::native == std::endian::big) {
-            from += 4 - bpp;
-        }
-        std::memcpy(dst + static_cast<ptrdiff_t>(x) * bpp, from, static_cast<size_t>(bpp));
+        put_pixel(line[x], bpp, dst + static_cast<ptrdiff_t>(x) * bpp);
     }
 }
 
