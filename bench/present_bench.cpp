@@ -22,7 +22,7 @@
 
 namespace {
 
-// A screen with something on it: coloured bars and lines.
+// Whether the environment variable `name` is "1".
 bool asked(const char* name) {
     const char* v = std::getenv(name);
     return v && std::strcmp(v, "1") == 0;
@@ -48,6 +48,7 @@ void go_full_screen() {
     device_sdl_present(true);
 }
 
+// A screen with something on it: coloured bars and lines.
 void open_window_once() {
     static const bool opened = [] {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
