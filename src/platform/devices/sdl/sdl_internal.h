@@ -4,7 +4,6 @@
 //   sdl_keys.cpp      key translation: an SDL event to the bytes getch reads
 //   sdl_window.cpp    the window, its modes and presenting the screen
 //   sdl_scale.cpp     the colours in a surface's pixel format
-//                     (also the web page's)
 //   sdl_speaker.cpp   the speaker's square wave
 //   sdl_wait.cpp      sleeping on the display connection, signals, a lost display
 //   sdl_speech.cpp    announced messages to the speech service (--speak)
