@@ -108,8 +108,8 @@ void describe_rows(const value_list& list) {
         char xt[NUMBER_TEXT_SIZE], yt[NUMBER_TEXT_SIZE];
         number_text(x, xt);
         number_text(equation_value(list.vals, x), yt);
-        int n = std::snprintf(rows + used, sizeof rows - used, "%s\t%s\n", xt, yt);
-        used += n > 0 ? static_cast<size_t>(n) : sizeof rows;
+        const int wrote = std::snprintf(rows + used, sizeof rows - used, "%s\t%s\n", xt, yt);
+        used += wrote > 0 ? static_cast<size_t>(wrote) : sizeof rows;
     }
     describe_values(rows);
 }

@@ -204,10 +204,9 @@ trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
     p.defined = std::isfinite(p.y);
     const double offset = p.defined ? -static_cast<double>(p.y) * zoom : 0.0;
     p.on_grid = p.defined && offset >= -half && offset <= half;
-    double shown = offset;
-    if (!p.on_grid) {
-        shown = !p.defined ? 0.0 : (offset < 0.0 ? -half : half);
-    }
+    // Off the grid the marker stands at its edge; where y is undefined the
+    // offset is 0, on the x axis.
+    const double shown = std::clamp(offset, -half, half);
     // The marker's column from the tenths themselves, so that -0.1 and 0.1
     // stand as far from the y axis.
     const double across = static_cast<double>(tenths) * zoom / tenths_per_unit;

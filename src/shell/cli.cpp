@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/devices/device.h"
+#include "platform/devices/speech.h"
 
 #ifndef CURVANA_VERSION
 #define CURVANA_VERSION "unknown"
@@ -58,11 +59,6 @@ bool is_action(const char* arg) {
 
 } // namespace
 
-bool& speak_requested() {
-    static bool speak = false;
-    return speak;
-}
-
 int handle_command_line(int argc, const char* const* argv) {
     // Every argument must be known before any is acted on.
     const char* answer = nullptr; // the first of --help and --version
@@ -83,7 +79,9 @@ int handle_command_line(int argc, const char* const* argv) {
     }
     if (!answer) {
         device_whole_factors(whole);
-        speak_requested() = speak;
+        if (speak) {
+            speech_on();
+        }
         return -1;
     }
     if (std::strcmp(answer, "--help") == 0) {

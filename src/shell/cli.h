@@ -4,10 +4,7 @@
 
 // Handles the program's arguments. Returns -1 when the program should start
 // (no arguments, or only --whole-factors, which it hands to the device, and
-// --speak, which sets speak_requested()); otherwise prints what was asked for
-// (or an error and the usage) and returns the exit status: 0 for --help and
-// --version, 2 for any other argument.
+// --speak, which turns the device's speech on); otherwise prints what was
+// asked for (or an error and the usage) and returns the exit status: 0 for
+// --help and --version, 2 for any other argument.
 int handle_command_line(int argc, const char* const* argv);
-
-// Whether the program was started with --speak.
-bool& speak_requested();
