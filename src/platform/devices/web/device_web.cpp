@@ -218,14 +218,14 @@ void show_scaled(screen_area area, const colour_table& colours) {
     web_canvas_put(canvas.pixels, plan.width, r.x, r.y, r.w, r.h);
 }
 
-// The whole canvas drawn again, border and all: after a change of its size.
-void show_whole_canvas() {
-    plan_canvas();
+// The whole canvas drawn again, border and all, once planned for a new
+// size.
+void show_whole_canvas(const colour_table& colours) {
     if (!canvas.planned) {
         return;
     }
     const scale_plan& plan = canvas.plan;
-    scale_rect(screen_pixels(), plan, rgba_colours(), 4, canvas.pixels, plan.width * 4,
+    scale_rect(screen_pixels(), plan, colours, 4, canvas.pixels, plan.width * 4,
                scaled_rect(plan, 0, 0, W - 1, H - 1));
     web_canvas_put(canvas.pixels, plan.width, 0, 0, plan.width, plan.height);
 }
@@ -237,13 +237,14 @@ void present() {
         return;
     }
     screen_area area = changed_area();
+    const colour_table colours = rgba_colours();
     if (plan_canvas()) {
-        show_whole_canvas();
+        show_whole_canvas(colours);
     } else if (area.y0 <= area.y1) {
-        show_scaled(area, rgba_colours());
+        show_scaled(area, colours);
     }
     if (area.y0 <= area.y1) {
-        upload(area, rgba_colours());
+        upload(area, colours);
     }
     web.shown_once = true;
 }
@@ -305,7 +306,8 @@ void device_whole_factors(bool) {}
 // while the program sleeps: the picture is scaled to the new size at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_canvas_resized() {
     if (web.open && web.shown_once) {
-        show_whole_canvas();
+        plan_canvas();
+        show_whole_canvas(rgba_colours());
     }
 }
 
