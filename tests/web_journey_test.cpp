@@ -301,19 +301,6 @@ TEST_F(WebPage, EveryKeyGivesTheProgramTheBytesOfTheReplayToolAndNoneReachesTheB
     EXPECT_EQ(value_of(chrome, "curvana.prevented"), std::to_string(keys_of(script).size()));
 }
 
-// Waits up to `limit` for an expression to give a value.
-bool comes_to(browser& b, const std::string& expression, const std::string& value,
-              std::chrono::seconds limit = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (value_of(b, expression) != value) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 TEST_F(WebPage, KeysWithModifiersAndTheKeypadCountAsInTheWindow) {
     // A key as the browser reports it, and what the replay tool types for it.
     struct modified_key {

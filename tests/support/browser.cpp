@@ -515,15 +515,20 @@ std::string value_of(browser& b, const std::string& expression) {
     return ok ? v : "(no answer)";
 }
 
-bool wait_for_state(browser& b, const std::string& state) {
-    auto deadline = clock_type::now() + 60s;
-    while (clock_type::now() < deadline) {
-        if (value_of(b, "window.curvana ? curvana.state : ''") == state) {
-            return true;
+bool comes_to(browser& b, const std::string& expression, const std::string& value,
+              std::chrono::seconds limit, std::chrono::milliseconds step) {
+    auto deadline = clock_type::now() + limit;
+    while (value_of(b, expression) != value) {
+        if (clock_type::now() > deadline) {
+            return false;
         }
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(step);
     }
-    return false;
+    return true;
+}
+
+bool wait_for_state(browser& b, const std::string& state) {
+    return comes_to(b, "window.curvana ? curvana.state : ''", state, 60s, 50ms);
 }
 
 bool press_keys(browser& b, const std::vector<browser_key>& keys) {
@@ -539,15 +544,8 @@ bool press_keys(browser& b, const std::vector<browser_key>& keys) {
 }
 
 bool keys_read(browser& b) {
-    auto deadline = clock_type::now() + 10s;
-    while (value_of(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0") !=
-           "0") {
-        if (clock_type::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return comes_to(b, "curvana.page && curvana.page.opened ? curvana.page.keys.length : 0", "0",
+                    10s, 5ms);
 }
 
 web_server start_web_server(const std::string& folder, const std::string& dir) {

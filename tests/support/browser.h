@@ -66,6 +66,11 @@ bool keys_read(browser& b);
 
 // The value of a JavaScript expression in the page, "(no answer)" when none.
 std::string value_of(browser& b, const std::string& expression);
+// Waits up to `limit` for an expression to give a value, reading it again
+// every `step`; false when it did not.
+bool comes_to(browser& b, const std::string& expression, const std::string& value,
+              std::chrono::seconds limit = std::chrono::seconds(10),
+              std::chrono::milliseconds step = std::chrono::milliseconds(20));
 // Waits up to a minute for the page's run to reach a state ("running",
 // "ended", "failed").
 bool wait_for_state(browser& b, const std::string& state);
