@@ -112,3 +112,6 @@ struct web_server {
 };
 web_server start_web_server(const std::string& folder, const std::string& dir);
 void stop_web_server(web_server& s);
+// Whether anything accepts a connection on the port of url
+// ("http://127.0.0.1:PORT/").
+bool port_listens(const std::string& url);
