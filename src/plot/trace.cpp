@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs/values.h"
 #include "equations/panel.h"
 #include "equations/parser.h"
 #include "equations/slots.h"

@@ -1,6 +1,6 @@
-// Test support for the web page: a headless Chromium driven through the
-// DevTools protocol over its debugging pipe (no network port, no library),
-// and the page's static server.
+// Support for the tests and the tools that drive the web page: a headless
+// Chromium driven through the DevTools protocol over its debugging pipe (no
+// network port, no library), and the page's static server.
 #pragma once
 
 #include <sys/types.h>
