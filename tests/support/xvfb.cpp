@@ -86,6 +86,42 @@ std::string find_window(const env_change& env, const std::string& dir) {
     return found.substr(0, found.find('\n'));
 }
 
+bool window_ready(const std::string& window, const env_change& env, const std::string& dir) {
+    if (window.empty()) {
+        return false;
+    }
+    // The replay tool's screen with no key: the same for every test.
+    static const picture first = run_replay("").screen;
+    auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const bool mapped = output_of({"xwininfo", "-id", window}, env, dir, status)
+                                .find("Map State: IsViewable") != std::string::npos;
+        const std::string focus = output_of({"xdotool", "getwindowfocus"}, env, dir, status);
+        if (mapped && focus.substr(0, focus.find('\n')) == window) {
+            const std::vector<int> shown = capture_window(window, env, dir);
+            if (!shown.empty() && differences_but_blink(shown, first) == 0) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+bool window_shows(const std::string& window, const env_change& env, const std::string& dir,
+                  const picture& p, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        const std::vector<int> shown = capture_window(window, env, dir);
+        if (!shown.empty() && differences_but_blink(shown, p) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 void send_keys(const std::string& window, const std::vector<std::string>& keys,
                const env_change& env, const std::string& dir) {
     std::vector<std::string> args = {"xdotool", "key", "--window", window};
