@@ -67,7 +67,7 @@ void expect_help_found(const std::string& program) {
 
     // No ASSERT from here on: the program and the server are always stopped.
     const std::string window = find_window(env, dir);
-    EXPECT_FALSE(window.empty()) << read_whole_file(dir + "/err");
+    EXPECT_TRUE(window_ready(window, env, dir)) << read_whole_file(dir + "/err");
     size_t diff = replay.screen.size();
     if (!window.empty()) {
         send_keys(window, {"F1", "2"}, env, dir);

@@ -187,7 +187,7 @@ TEST(Speaker, BeepsAreSquareWavesOfTheirPitchAndLengthWithoutClicks) {
 
     // No ASSERT from here on: the program and the server are always stopped.
     std::string window = find_window(env, dir);
-    EXPECT_FALSE(window.empty()) << "no window: " << read_whole_file(dir + "/program.err");
+    EXPECT_TRUE(window_ready(window, env, dir)) << read_whole_file(dir + "/program.err");
     bool reached = !window.empty();
     for (size_t i = 0; i < steps.size() && reached; ++i) {
         send_keys(window, steps[i].keys, env, dir);

@@ -219,7 +219,7 @@ speaking_program start_speaking(const xserver& x, const std::string& dir,
     p.proc = start_child({CURVANA_PROGRAM, "--speak"}, p.env, dir + "/program.out",
                          dir + "/program.err", dir);
     p.window = find_window(p.env, dir);
-    EXPECT_FALSE(p.window.empty()) << "no window: " << read_whole_file(dir + "/program.err");
+    EXPECT_TRUE(window_ready(p.window, p.env, dir)) << read_whole_file(dir + "/program.err");
     return p;
 }
 

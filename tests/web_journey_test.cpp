@@ -861,17 +861,35 @@ TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNex
         EXPECT_EQ(wh.second, wh.first);
     }
 
-    // No network: a reload starts the program from the kept files.
+    // No network and no server: a reload starts the program from the kept
+    // files. Whether the browser then reports itself offline
+    // (navigator.onLine) is its own affair and differs between systems; what
+    // counts is that every file of the page was answered by the worker while
+    // nothing listened on the server's port.
     ASSERT_FALSE(devtools(chrome, "Network.enable", "{}").empty());
     ASSERT_FALSE(devtools(chrome, "Network.emulateNetworkConditions",
                           R"({"offline":true,"latency":0,"downloadThroughput":-1,)"
                           R"("uploadThroughput":-1})")
                      .empty());
     stop_web_server(server);
+    EXPECT_FALSE(port_listens(server.url));
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"))
         << value_of(chrome, "curvana.output.join('\\n')");
-    EXPECT_EQ(value_of(chrome, "navigator.onLine"), "false");
+    EXPECT_EQ(value_of(chrome, "navigator.serviceWorker.controller.state"), "activated");
+    // The page's own files that it fetched, each with whether the worker
+    // answered it: none may have come from the network, and the program's
+    // files must all be there.
+    const std::string fetched =
+        "[performance.getEntriesByType('navigation')[0]]"
+        ".concat(performance.getEntriesByType('resource'))"
+        ".filter(e => e.name.startsWith(location.origin))"
+        ".map(e => [e.name.slice(location.origin.length), e.workerStart > 0])";
+    EXPECT_EQ(value_of(chrome, fetched + ".filter(f => !f[1]).map(f => f[0]).join(' ')"), "");
+    EXPECT_EQ(value_of(chrome, "['/', '/page.js', '/curvana.js', '/curvana.wasm', "
+                               "'/curvana.data'].filter(n => !" +
+                                   fetched + ".some(f => f[0] === n)).join(' ')"),
+              "");
     press_all(chrome, first_steps);
     EXPECT_TRUE(shows(replay.screen, blinking(journey[2]), 0));
     EXPECT_TRUE(same_tones(chrome, replay.tones));

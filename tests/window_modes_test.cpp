@@ -69,6 +69,7 @@ struct managed_program {
     env_change env;
     child program;
     std::string window;
+    bool ready = false; // mapped, focused and showing the first screen
 
     explicit managed_program(std::vector<std::pair<std::string, std::string>> more_env = {},
                              int width = 1920, int height = 1080,
@@ -86,6 +87,7 @@ struct managed_program {
         command.insert(command.end(), args.begin(), args.end());
         program = start_child(command, env, dir + "/program.out", dir + "/program.err", dir);
         window = find_window(env, dir);
+        ready = window_ready(window, env, dir);
     }
     ~managed_program() {
         finish_child(program, 0ms);
@@ -139,7 +141,7 @@ TEST(WindowModes, EveryModeShowsThePictureFillingTheWindowCentredOnBlack) {
     managed_program m;
     ASSERT_FALSE(m.x.display.empty()) << "Xvfb did not report a display";
     ASSERT_GT(m.wm.pid, 0) << "openbox did not start";
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
     type_keys({"Right"}, m.env, m.dir);
 
     // The window's frame fits 1920 x 1080 at factor 2, where filling the
@@ -175,7 +177,7 @@ TEST_P(FullScreen, FillsTheScreenSharply) {
     replay_run replay = run_replay("<Right>");
     ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
     managed_program m({}, size.width, size.height);
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
     type_keys({"Right", "alt+Return"}, m.env, m.dir);
     picture_place at = place_picture(size.width, size.height);
     EXPECT_TRUE(at.height == size.height || at.width >= size.width - 1);
@@ -206,7 +208,7 @@ TEST(WindowModes, WholeFactorsOnRequestAndAltWSwitches) {
     replay_run replay = run_replay("<Right>");
     ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
     managed_program m({}, 1920, 1080, {"--whole-factors"});
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
     type_keys({"Right"}, m.env, m.dir);
     expect_shows(m, 1280, 960, replay.screen, "window");
     type_keys({"alt+Return"}, m.env, m.dir);
@@ -245,7 +247,7 @@ TEST(WindowModes, PresentsOfWhatChangedAddUpToTheWholePicture) {
         replay_run replay = run_replay(j.script);
         ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
         managed_program m;
-        ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+        ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
         type_keys(j.keys, m.env, m.dir);
         expect_shows(m, 1280, 960, replay.screen, j.what);
     }
@@ -263,9 +265,10 @@ TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
     replay_run replay = run_replay("", with_png);
     ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
     managed_program m({{"XDG_PICTURES_DIR", pictures}, {"HOME", pictures_home}});
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
     expect_shows(m, 1280, 960, replay.screen, "before");
 
+    const auto saved_at = std::chrono::steady_clock::now();
     type_keys({"ctrl+s"}, m.env, m.dir);
     std::string title = "Curvana";
     for (int i = 0; i < 100 && title == "Curvana"; ++i) {
@@ -276,8 +279,14 @@ TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
     // Nothing else changes: the same screen, no tone, the usual title again
     // after two seconds.
     expect_shows(m, 1280, 960, replay.screen, "after Ctrl+S");
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(window_title(m.window, m.env, m.dir), "Curvana");
+    std::string restored = title;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (restored != "Curvana" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        restored = window_title(m.window, m.env, m.dir);
+    }
+    EXPECT_EQ(restored, "Curvana");
+    EXPECT_GE(std::chrono::steady_clock::now() - saved_at, 2s) << "the message went too soon";
     type_keys({"Escape"}, m.env, m.dir);
     EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
     std::string sound = read_whole_file(m.dir + "/speaker.raw");

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs/values.h"
 #include "equations/panel.h"
 #include "equations/parser.h"
 #include "equations/slots.h"
@@ -90,15 +89,11 @@ void move_marker(trace_marker& m, coord at, int color) {
 
 void play_point(trace_point p) {
     if (p.hz != 0) {
-        sound(p.hz);
-        delay(trace_tone_ms);
-        nosound();
+        beep(p.hz, trace_tone_ms);
     } else {
         // The click is short, but the step lasts as long as a tone, so a
         // sweep takes the same time whatever the curve.
-        sound(trace_click_hz);
-        delay(trace_click_ms);
-        nosound();
+        beep(trace_click_hz, trace_click_ms);
         delay(trace_tone_ms - trace_click_ms);
     }
 }

@@ -136,11 +136,9 @@ coord plain_key_request(int key, menu_place at) {
     return no_request;
 }
 
-void beep() {
-    sound(750);
-    delay(50);
-    nosound();
-}
+// The tick of the highlight moving to another cell.
+constexpr unsigned move_beep_hz = 750;
+constexpr unsigned move_beep_ms = 50;
 
 } // namespace
 
@@ -253,7 +251,7 @@ coord options_select(box cell00, menu_table& opt) {
                     return rebuild_request;
                 }
                 if (move_selection(at, scan)) {
-                    beep();
+                    beep(move_beep_hz, move_beep_ms);
                     draw_highlight(cell, menu_colour);
                     cell = highlight_of(cell00.top, w, h, at.col, at.row);
                     options_quick_help(opt[at.col][at.row]);

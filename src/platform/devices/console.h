@@ -30,6 +30,12 @@ void gettime(struct time* timep);
 void delay(unsigned milliseconds);
 void sound(unsigned frequency);
 void nosound();
+// A tone of hz for ms milliseconds: sound, delay, nosound.
+inline void beep(unsigned hz, unsigned ms) {
+    sound(hz);
+    delay(ms);
+    nosound();
+}
 
 // Hands a message the program shows to whatever reads the screen aloud
 // (a screen reader's live region, a speech service); ignored where there is none.

@@ -20,7 +20,6 @@
 #include "platform/devices/sdl/sdl_internal.h"
 #include "platform/host/snapshot.h"
 #include "platform/screen/graphics.h"
-#include "shell/exit.h"
 
 namespace {
 
@@ -125,10 +124,17 @@ void take_key(key_result r) {
 
 // --- events ---
 
+// Closing the window ends the program as Esc in the main menu does: the
+// graphics mode closed, status 0.
+[[noreturn]] void end_on_close() {
+    closegraph();
+    std::exit(0);
+}
+
 void handle_event(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
-        exit_all(); // closing the window ends the program as Esc in the menu does
+        end_on_close();
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
         key_result r =
@@ -139,7 +145,7 @@ void handle_event(const SDL_Event& e) {
     }
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            exit_all();
+            end_on_close();
         }
         window_handle_event(e.window);
         break;

@@ -1,11 +1,10 @@
 // The web page device: shows the indexed screen in the page's <canvas>,
-// scaled by the window's sharp scaler to fill it in the display's own
-// pixels, takes
-// keys from the page's keydown events, reads the page's clock and plays the
-// speaker's tones through WebAudio. The page side lives in device_web.js (the
-// calls below marked "page") and in the page's own script; every wait yields
-// to the browser through Asyncify, so the page stays responsive and an idle
-// program sleeps until the next key or the next hundredth of a second.
+// scaled by the sharp scaler it shares with the window to fill it in the
+// display's own pixels, takes keys from the page's keydown events, reads the
+// page's clock and plays the speaker's tones through WebAudio. The page side lives in device_web.js
+// (the calls below marked "page") and in the page's own script; every wait yields to the browser
+// through Asyncify, so the page stays responsive and an idle program sleeps until the next key or
+// the next hundredth of a second.
 #include <emscripten.h>
 
 #include <algorithm>
