@@ -249,8 +249,11 @@ int message_data(const char* text, char* out, int out_size) {
         out[n++] = static_cast<unsigned char>(c) < ' ' ? ' ' : c;
         line_start = false;
     }
-    std::memcpy(out + n, "\r\n.\r\n", 5);
-    return n + 5;
+    const char end[] = "\r\n.\r\n";
+    for (int i = 0; end[i] != 0; ++i) {
+        out[n++] = end[i];
+    }
+    return n;
 }
 
 talk_result speak(const char* text) {

@@ -269,15 +269,26 @@ void fail_reason(char* reason, int reason_size, const char* what) {
     }
 }
 
+// How many bytes the UTF-8 character a lead byte starts takes; 0 for a byte
+// that starts none.
+int utf8_lead_length(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
 // The length of the well-formed UTF-8 character at p (at most n bytes), 0
 // when none starts there: no overlong forms, no surrogates, nothing past
 // U+10FFFF.
 int utf8_length(const unsigned char* p, size_t n) {
-    int len = p[0] < 0x80                    ? 1
-              : p[0] >= 0xC2 && p[0] <= 0xDF ? 2
-              : p[0] >= 0xE0 && p[0] <= 0xEF ? 3
-              : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4
-                                             : 0;
+    int len = utf8_lead_length(p[0]);
     if (len == 0 || static_cast<size_t>(len) > n) {
         return 0;
     }
