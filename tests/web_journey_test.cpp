@@ -844,7 +844,10 @@ std::string remake_build(const std::string& site, const std::string& version,
     std::string files;
     for (auto i = std::sregex_iterator(manifest.begin(), manifest.end(), name);
          i != std::sregex_iterator(); ++i) {
-        files += (files.empty() ? "" : ";") + (*i)[1].str();
+        if (!files.empty()) {
+            files += ';';
+        }
+        files += (*i)[1].str();
     }
     const std::string web = std::string(CURVANA_SOURCE_DIR) + "/src/platform/devices/web";
     int status = -1;
@@ -1091,9 +1094,10 @@ TEST_F(WebPage, EveryVisitRunsOneWholeBuildTheKeptOneWhileTheNewOneDoesNotArrive
         EXPECT_TRUE(navigate(fresh, server.url));
         EXPECT_TRUE(wait_for_state(fresh, "failed"))
             << value_of(fresh, "curvana.state + ': ' + curvana.output.join('\\n')");
-        EXPECT_EQ(value_of(fresh, "document.getElementById('failure').textContent"),
-                  "A file of the program, " + std::string(cut) +
-                      ", failed to load.\nReload the page to try again.");
+        std::string said = "A file of the program, ";
+        said += cut;
+        said += ", failed to load.\nReload the page to try again.";
+        EXPECT_EQ(value_of(fresh, "document.getElementById('failure').textContent"), said);
         EXPECT_EQ(value_of(fresh, visible("failure")), "true");
         stop_browser(fresh);
         stop_web_server(server);
