@@ -207,16 +207,6 @@ struct speech_server {
                     continue;
                 }
                 if (!answering(first_command)) {
-                    if (in_text && line == ".") {
-                        in_text = false;
-                        {
-                            std::lock_guard<std::mutex> g(lock);
-                            spoken.push_back(message); // heard, never answered
-                        }
-                        changed.notify_all();
-                    } else if (in_text) {
-                        message += line;
-                    }
                     continue;
                 }
                 if (in_text) {
