@@ -31,7 +31,6 @@ cmake
 g++
 pkg-config
 libsdl2-dev
-libspeechd-dev
 libpng-dev
 console-setup-linux
 xfonts-base

@@ -827,6 +827,38 @@ bool replace_in_file(const std::string& path, const std::string& from, const std
 // The names of the page's caches, in order, joined by "|".
 const std::string cache_names = "caches.keys().then(k => k.sort().join('|'))";
 
+// The build a page's manifest names.
+std::string build_of(const std::string& site) {
+    std::string manifest = read_whole_file(site + "/build.json");
+    std::smatch m;
+    return std::regex_search(manifest, m, std::regex("\"build\": \"([^\"]+)\"")) ? m[1].str() : "";
+}
+
+// Makes the page in `site` a build of its own after its files were changed:
+// its manifest and worker written again, as the build writes them. Returns
+// the new build's name.
+std::string remake_build(const std::string& site, const std::string& version,
+                         const std::string& dir) {
+    const std::string manifest = read_whole_file(site + "/build.json");
+    const std::regex name("\"name\": \"([^\"]+)\"");
+    std::string files;
+    for (auto i = std::sregex_iterator(manifest.begin(), manifest.end(), name);
+         i != std::sregex_iterator(); ++i) {
+        if (!files.empty()) {
+            files += ';';
+        }
+        files += (*i)[1].str();
+    }
+    const std::string web = std::string(CURVANA_SOURCE_DIR) + "/src/platform/devices/web";
+    int status = -1;
+    output_of({"cmake", "-DTEMPLATE=" + web + "/sw.js.in", "-DOUT=" + site + "/sw.js",
+               "-DDIR=" + site, "-DFILES=" + files, "-DVERSION=" + version, "-P",
+               web + "/make_sw.cmake"},
+              {}, dir, status);
+    EXPECT_EQ(status, 0);
+    return build_of(site);
+}
+
 TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNextVisit) {
     stop_web_server(server);
     std::string site = copy_of_page(dir);
@@ -840,10 +872,7 @@ TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNex
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     ASSERT_TRUE(
         comes_to(chrome, "navigator.serviceWorker.ready.then(r => r.active.state)", "activated"));
-    std::string version = read_whole_file(site + "/sw.js");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(version, m, std::regex("VERSION = '([^']+)'")));
-    const std::string cache = "curvana " + server.url + " " + m[1].str();
+    const std::string cache = "curvana " + server.url + " " + build_of(site);
     EXPECT_TRUE(comes_to(chrome, cache_names, cache));
 
     // The manifest: names, standalone on black, the program's icons.
@@ -898,8 +927,7 @@ TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNex
     // old build's files are dropped.
     ASSERT_TRUE(replace_in_file(site + "/index.html", "<title>Curvana</title>",
                                 "<title>Curvana, the next build</title>"));
-    ASSERT_TRUE(replace_in_file(site + "/sw.js", "VERSION = '" + m[1].str(),
-                                "VERSION = '" + m[1].str() + "-next"));
+    const std::string next = remake_build(site, "next", dir);
     std::string port = server.url.substr(server.url.rfind(':') + 1);
     port.pop_back();
     server.process =
@@ -918,7 +946,7 @@ TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNex
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     EXPECT_EQ(value_of(chrome, "document.title"), "Curvana, the next build");
-    EXPECT_TRUE(comes_to(chrome, cache_names, cache + "-next"));
+    EXPECT_TRUE(comes_to(chrome, cache_names, "curvana " + server.url + " " + next));
 }
 
 TEST_F(WebPage, InAnotherPageTheProgramHasTheKeysOnlyAfterAClickOnThePicture) {
@@ -961,6 +989,138 @@ TEST_F(WebPage, InAnotherPageTheProgramHasTheKeysOnlyAfterAClickOnThePicture) {
     std::vector<int> shown;
     EXPECT_EQ(settle_on(chrome, replay.screen, blinking(moved), shown, inner), 0u);
     EXPECT_TRUE(same_tones(chrome, replay.tones, inner));
+}
+
+// --- one whole build per visit ---
+
+// The page's test server that cuts one file (none for ""), on a port ("0":
+// any free one).
+web_server start_cutting_server(const std::string& site, const std::string& port,
+                                const std::string& cut, const std::string& dir) {
+    web_server s;
+    const std::string out = dir + "/cutting-" + port + "-" + cut + ".out";
+    std::remove(out.c_str());
+    s.process = start_child({"/usr/bin/env", "node",
+                             std::string(CURVANA_SOURCE_DIR) + "/tests/support/cutting-server.mjs",
+                             site, port, cut},
+                            {}, out, dir + "/cutting.err");
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string said = read_whole_file(out);
+        if (said.find('\n') != std::string::npos) {
+            s.url = said.substr(0, said.find('\n'));
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return s;
+}
+
+// Build B: A's files with a mark in the page, its script, the module's
+// script and the module (a custom section at the end of the wasm).
+std::string make_build_b(const std::string& a, const std::string& dir) {
+    const std::string b = dir + "/site-b";
+    fs::copy(a, b, fs::copy_options::recursive);
+    EXPECT_TRUE(
+        replace_in_file(b + "/index.html", "<title>Curvana</title>", "<title>Curvana B</title>"));
+    write_whole_file(b + "/page.js",
+                     read_whole_file(b + "/page.js") + "\nwindow.curvanaPageBuild = 'B';\n");
+    write_whole_file(b + "/curvana.js",
+                     read_whole_file(b + "/curvana.js") + "\nvar curvanaJsBuild = 'B';\n");
+    write_whole_file(b + "/curvana.wasm",
+                     read_whole_file(b + "/curvana.wasm") + std::string("\x00\x07\x05"
+                                                                        "buildB",
+                                                                        9));
+    return b;
+}
+
+// Which build each of the page, its script, the module's script and the
+// module the page runs came from: four letters, A or B.
+const std::string builds_run =
+    "Promise.all([document.title === 'Curvana B' ? 'B' : 'A', window.curvanaPageBuild || 'A',"
+    " window.curvanaJsBuild || 'A', fetch('curvana.wasm').then(r => r.arrayBuffer())"
+    ".then(w => new TextDecoder().decode(new Uint8Array(w).slice(-6)) === 'buildB' ? 'B' : 'A')"
+    "]).then(v => v.join(''))";
+
+TEST_F(WebPage, EveryVisitRunsOneWholeBuildTheKeptOneWhileTheNewOneDoesNotArriveWhole) {
+    stop_web_server(server);
+    const std::string a = copy_of_page(dir);
+    const std::string b = make_build_b(a, dir);
+    const std::string build_a = build_of(a);
+    const std::string build_b = remake_build(b, "b", dir);
+    ASSERT_NE(build_a, build_b);
+    const replay_run start = run_replay("");
+    ASSERT_EQ(start.status, 100) << start.err;
+    const std::vector<blink_pixel> blink = blinking(stop{.col = 0, .row = 0});
+
+    // Build A kept.
+    server = start_cutting_server(a, "0", "", dir);
+    ASSERT_FALSE(server.url.empty()) << read_whole_file(dir + "/cutting.err");
+    std::string port = server.url.substr(server.url.rfind(':') + 1);
+    port.pop_back();
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(
+        comes_to(chrome, "navigator.serviceWorker.ready.then(r => r.active.state)", "activated"));
+    const std::string cache_a = "curvana " + server.url + " " + build_a;
+    const std::string cache_b = "curvana " + server.url + " " + build_b;
+    ASSERT_TRUE(comes_to(chrome, cache_names, cache_a));
+
+    struct visit {
+        const char* what;
+        const char* cut;  // the file of B cut, "" for none
+        bool refused;     // no server at all
+        const char* runs; // the build of every file the page runs
+    };
+    const visit visits[] = {
+        {"B with curvana.js cut", "curvana.js", false, "AAAA"},
+        {"B with curvana.wasm cut", "curvana.wasm", false, "AAAA"},
+        {"the connection refused", "", true, "AAAA"},
+        {"B whole", "", false, "BBBB"},
+        {"B kept, then B with curvana.js cut", "curvana.js", false, "BBBB"},
+        {"B kept, then the connection refused", "", true, "BBBB"},
+    };
+    size_t n = 1;
+    for (const visit& v : visits) {
+        SCOPED_TRACE(v.what);
+        stop_web_server(server);
+        server = web_server{};
+        if (!v.refused) {
+            server = start_cutting_server(b, port, v.cut, dir);
+            ASSERT_FALSE(server.url.empty()) << read_whole_file(dir + "/cutting.err");
+        }
+        ASSERT_TRUE(navigate(chrome, "http://127.0.0.1:" + port + "/"));
+        ASSERT_TRUE(wait_for_state(chrome, "running"))
+            << value_of(chrome, "curvana.state + ': ' + curvana.output.join('\\n')");
+        EXPECT_EQ(value_of(chrome, builds_run), v.runs);
+        EXPECT_TRUE(shows(start.screen, blink, n++));
+        EXPECT_TRUE(comes_to(chrome, cache_names, v.runs[0] == 'A' ? cache_a : cache_b));
+    }
+    stop_web_server(server);
+    server = web_server{};
+
+    // With nothing kept, a cut file is named and the page says to reload.
+    for (const char* cut : {"curvana.js", "curvana.wasm"}) {
+        SCOPED_TRACE(cut);
+        const std::string fresh_dir = dir + "/fresh-" + cut;
+        fs::create_directories(fresh_dir);
+        browser fresh = start_browser(fresh_dir);
+        ASSERT_GT(fresh.pid, 0);
+        ASSERT_TRUE(open_page(fresh));
+        server = start_cutting_server(b, port, cut, dir);
+        ASSERT_FALSE(server.url.empty());
+        EXPECT_TRUE(navigate(fresh, server.url));
+        EXPECT_TRUE(wait_for_state(fresh, "failed"))
+            << value_of(fresh, "curvana.state + ': ' + curvana.output.join('\\n')");
+        std::string said = "A file of the program, ";
+        said += cut;
+        said += ", failed to load.\nReload the page to try again.";
+        EXPECT_EQ(value_of(fresh, "document.getElementById('failure').textContent"), said);
+        EXPECT_EQ(value_of(fresh, visible("failure")), "true");
+        stop_browser(fresh);
+        stop_web_server(server);
+        server = web_server{};
+    }
 }
 
 } // namespace

@@ -313,4 +313,55 @@ TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
     fs::remove_all(pictures_home);
 }
 
+// A pictures folder whose name is not UTF-8 shows in the title bar with
+// each bad byte as U+FFFD, whether the picture was kept there or the folder
+// is missing.
+TEST(WindowModes, CtrlSShowsAPathThatIsNotUtf8WithItsBadBytesReplaced) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    const std::string bad = "pict\xff\xfeures-\xc3\x28-\xe2\x82";
+    const std::string shown =
+        "pict\xef\xbf\xbd\xef\xbf\xbdures-\xef\xbf\xbd(-\xef\xbf\xbd\xef\xbf\xbd";
+    struct folder_case {
+        const char* what;
+        bool made;
+        std::string title_start; // after the home folder
+    };
+    const folder_case cases[] = {
+        {"the picture kept", true, "/" + shown + "/curvana-"},
+        {"a missing folder", false, "cannot save: No such file or directory: "},
+    };
+    for (const folder_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = make_temp_dir();
+        const std::string folder = home + "/" + bad;
+        if (c.made) {
+            fs::create_directories(folder);
+        }
+        managed_program m({{"XDG_PICTURES_DIR", folder}, {"HOME", home}});
+        ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+        type_keys({"ctrl+s"}, m.env, m.dir);
+        std::string title = "Curvana";
+        for (int i = 0; i < 100 && title == "Curvana"; ++i) {
+            std::this_thread::sleep_for(20ms);
+            title = window_title(m.window, m.env, m.dir);
+        }
+        const std::string start =
+            c.made ? home + c.title_start : c.title_start + home + "/" + shown + "/curvana-";
+        EXPECT_EQ(title.rfind(start, 0), 0u) << title;
+        EXPECT_EQ(title.substr(title.size() - 4), ".png") << title;
+        type_keys({"Escape"}, m.env, m.dir);
+        EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+        size_t kept = 0;
+        if (c.made) {
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+                ++kept;
+            }
+        }
+        EXPECT_EQ(kept, c.made ? 1u : 0u);
+        fs::remove_all(home);
+    }
+}
+
 } // namespace

@@ -104,6 +104,32 @@ TEST(Window, NoDisplaySaysWhatToDoThenEndsWithTheGraphicsError) {
     }
 }
 
+// A video driver SDL does not have is named as what failed, with the ones
+// it has, whatever display is running.
+TEST(Window, AnUnknownVideoDriverIsNamedWithTheDriversThereAre) {
+    const std::string error = "Graphics error: Graphics not initialized (use 'initgraph')\n";
+    const std::string head = "no video driver bogus: unset SDL_VIDEODRIVER or set it to one of ";
+    for (const char* display : {":0", ":4093"}) {
+        SCOPED_TRACE(display);
+        std::string dir = make_temp_dir();
+        env_change env{{{"ASAN_OPTIONS", "detect_leaks=0"},
+                        {"SDL_AUDIODRIVER", "dummy"},
+                        {"SDL_VIDEODRIVER", "bogus"},
+                        {"DISPLAY", display}},
+                       {"WAYLAND_DISPLAY"}};
+        child program = start_child({"/bin/sh", "-c", "exec \"$0\" 2>&1", CURVANA_PROGRAM}, env,
+                                    dir + "/out", "", dir);
+        EXPECT_EQ(finish_child(program, 60s), 255);
+        const std::string out = read_whole_file(dir + "/out");
+        EXPECT_EQ(out.rfind(head, 0), 0u) << out;
+        const size_t line_end = out.find('\n');
+        ASSERT_NE(line_end, std::string::npos) << out;
+        EXPECT_NE(out.substr(0, line_end).find("x11"), std::string::npos) << out;
+        EXPECT_EQ(out.substr(line_end + 1), error);
+        fs::remove_all(dir);
+    }
+}
+
 // The program idle in its window on a server of its own.
 struct idle_program {
     xserver x;

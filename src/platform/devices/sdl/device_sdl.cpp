@@ -286,6 +286,33 @@ void no_display_reason(char* reason, int reason_size) {
     fail_reason(reason, reason_size, text);
 }
 
+// When SDL_VIDEODRIVER names a driver this SDL does not have, that is what
+// failed: the reason names it and the drivers there are. False when the
+// variable names none, a list, or a driver SDL has.
+bool unknown_driver_reason(char* reason, int reason_size) {
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (!wanted || !*wanted || SDL_strchr(wanted, ',') != nullptr) {
+        return false;
+    }
+    char known[256] = "";
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name && SDL_strcasecmp(name, wanted) == 0) {
+            return false;
+        }
+        if (name) {
+            SDL_strlcat(known, i > 0 ? ", " : "", sizeof known);
+            SDL_strlcat(known, name, sizeof known);
+        }
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "no video driver %.64s: unset SDL_VIDEODRIVER or set it to one of %s", wanted,
+                  known);
+    fail_reason(reason, reason_size, text);
+    return true;
+}
+
 // With no display SDL falls back to drivers that show nothing; those count
 // as no display unless they were asked for by name.
 bool real_display() {
@@ -342,7 +369,9 @@ bool device_open(char* reason, int reason_size) {
     // costs more than the rest of opening the display together.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (!start_video()) {
-        no_display_reason(reason, reason_size);
+        if (!unknown_driver_reason(reason, reason_size)) {
+            no_display_reason(reason, reason_size);
+        }
         SDL_Quit();
         return false;
     }

@@ -436,7 +436,26 @@
     failure.hidden = false;
   }
 
+  // The program's own file that a loading failure's text names, or ''.
+  function fileNamed(text) {
+    var found = /curvana\.(js|wasm|data)/.exec(String(text)) || /\b(wasm)\b/.exec(String(text));
+    return found ? 'curvana.' + found[1] : '';
+  }
+
+  // A file of the program that did not arrive (or not whole) leaves the
+  // page without its module, or stops the module while it loads.
+  function loadFailed(file) {
+    curvana.state = 'failed';
+    showFailure([
+      'A file of the program' + (file ? ', ' + file + ',' : '') + ' failed to load.',
+      'Reload the page to try again.',
+    ]);
+  }
+
   function onExit(status) {
+    if (curvana.state === 'failed') {
+      return; // a file that failed to load says so, whatever follows
+    }
     curvana.status = status;
     var page = curvana.page;
     if (page) {
@@ -473,7 +492,11 @@
         onExit: onExit,
         onAbort: function (what) {
           curvana.output.push(String(what));
-          onExit(1);
+          if (curvana.state === 'loading') {
+            loadFailed(fileNamed(what));
+          } else {
+            onExit(1);
+          }
         },
       })
       .then(function () {
@@ -482,8 +505,8 @@
         }
         keepForOffline();
       }, function (e) {
-        curvana.state = 'failed';
-        showFailure([String(e)]);
+        curvana.output.push(String(e));
+        loadFailed(fileNamed(e));
       });
   }
 
@@ -537,12 +560,14 @@
   setUpFocus();
   watchCanvasSize();
 
-  if (typeof WebAssembly !== 'object' || typeof window.createCurvana !== 'function') {
+  if (typeof WebAssembly !== 'object') {
     curvana.state = 'failed';
     showFailure([
       'This browser cannot run WebAssembly.',
       "Graphics error: Graphics not initialized (use 'initgraph')",
     ]);
+  } else if (typeof window.createCurvana !== 'function') {
+    loadFailed('curvana.js');
   } else {
     run();
   }
