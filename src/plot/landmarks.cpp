@@ -203,6 +203,69 @@ bool near_zero(const terms& s, double x) {
     return std::isfinite(v) && std::fabs(v) <= 4.0 * FLT_EPSILON * size_of(s, x);
 }
 
+// The ends of the pieces of lo to hi between the splits.
+struct pieces {
+    int count;
+    double ends[ZERO_MAX + 2];
+};
+
+pieces split(const zero_list& splits, double lo, double hi) {
+    pieces p{};
+    p.ends[p.count++] = lo;
+    for (int i = 0; i < splits.n; ++i) {
+        if (splits.at[i].x > lo && splits.at[i].x < hi) {
+            p.ends[p.count++] = splits.at[i].x;
+        }
+    }
+    p.ends[p.count++] = hi;
+    return p;
+}
+
+bool crossing_within(const zero_list& z, double left, double right) {
+    for (int j = 0; j < z.n; ++j) {
+        if (z.at[j].x >= left && z.at[j].x <= right) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The sum h = x^-e0 s, which has the zeros of s away from 0 and the sign of
+// s times that of x^e0.
+struct reduced {
+    terms h;
+    terms slope; // the derivative of h, a term fewer than s
+    int flip;    // the sign of x^e0 on the side
+};
+
+reduced reduce(const terms& s, int side) {
+    const double e0 = s.t[0].e;
+    reduced r{{}, {}, side < 0 && odd(e0) ? -1 : 1};
+    for (int i = 0; i < s.n; ++i) {
+        r.h = add_term(r.h, s.t[i].k, s.t[i].e - e0);
+        if (i > 0) {
+            r.slope = add_term(r.slope, s.t[i].k * (s.t[i].e - e0), s.t[i].e - e0 - 1.0);
+        }
+    }
+    return r;
+}
+
+// The ends of the pieces where s is 0 or within rounding of it, where no
+// crossing lies next to them already: where the curve touches 0.
+void add_touching(zero_list& z, const terms& s, const reduced& r, const pieces& p, int side) {
+    for (int i = 0; i < p.count; ++i) {
+        const double x = p.ends[i];
+        const double left = i > 0 ? p.ends[i - 1] : x;
+        const double right = i + 1 < p.count ? p.ends[i + 1] : x;
+        if (x == 0.0 || !near_zero(s, x) || crossing_within(z, left, right)) {
+            continue;
+        }
+        const int before = left < x ? sign_near(r.h, left + (x - left) / 2.0, side) * r.flip : 0;
+        const int after = right > x ? sign_near(r.h, x + (right - x) / 2.0, side) * r.flip : 0;
+        add_zero(z, zero_point{x, before, after});
+    }
+}
+
 // The zeros of s for x from lo to hi, a stretch on one side of 0 (0 itself
 // left out).
 zero_list zeros(const terms& s, double lo, double hi) {
@@ -211,53 +274,16 @@ zero_list zeros(const terms& s, double lo, double hi) {
         return z; // a single power is never 0 away from 0
     }
     const int side = hi <= 0.0 ? -1 : 1;
-    // h = x^-e0 s has the sign of s times that of x^e0 on this side, and the
-    // same zeros; its derivative has one term fewer.
-    const double e0 = s.t[0].e;
-    const int flip = side < 0 && odd(e0) ? -1 : 1;
-    terms h{}, dh{};
-    for (int i = 0; i < s.n; ++i) {
-        h = add_term(h, s.t[i].k, s.t[i].e - e0);
-        if (i > 0) {
-            dh = add_term(dh, s.t[i].k * (s.t[i].e - e0), s.t[i].e - e0 - 1.0);
-        }
-    }
-    const zero_list splits = zeros(dh, lo, hi);
-    double ends[ZERO_MAX + 2];
-    int count = 0;
-    ends[count++] = lo;
-    for (int i = 0; i < splits.n; ++i) {
-        if (splits.at[i].x > lo && splits.at[i].x < hi) {
-            ends[count++] = splits.at[i].x;
-        }
-    }
-    ends[count++] = hi;
-    for (int i = 0; i + 1 < count; ++i) {
-        const double u = ends[i], v = ends[i + 1];
-        const int su = sign_near(h, u, side), sv = sign_near(h, v, side);
+    const reduced r = reduce(s, side);
+    const pieces p = split(zeros(r.slope, lo, hi), lo, hi);
+    for (int i = 0; i + 1 < p.count; ++i) {
+        const double u = p.ends[i], v = p.ends[i + 1];
+        const int su = sign_near(r.h, u, side), sv = sign_near(r.h, v, side);
         if (su * sv < 0) {
-            add_zero(z, zero_point{bisect(h, u, v, su, side), su * flip, sv * flip});
+            add_zero(z, zero_point{bisect(r.h, u, v, su, side), su * r.flip, sv * r.flip});
         }
     }
-    // The ends of the pieces where the sum is 0 or within rounding of it,
-    // unless a crossing lies next to it already.
-    for (int i = 0; i < count; ++i) {
-        const double x = ends[i];
-        if (x == 0.0 || !near_zero(s, x)) {
-            continue;
-        }
-        const double left = i > 0 ? ends[i - 1] : x, right = i + 1 < count ? ends[i + 1] : x;
-        bool crossed = false;
-        for (int j = 0; j < z.n; ++j) {
-            crossed = crossed || (z.at[j].x >= left && z.at[j].x <= right);
-        }
-        if (crossed) {
-            continue;
-        }
-        const int before = left < x ? sign_near(h, left + (x - left) / 2.0, side) * flip : 0;
-        const int after = right > x ? sign_near(h, x + (right - x) / 2.0, side) * flip : 0;
-        add_zero(z, zero_point{x, before, after});
-    }
+    add_touching(z, s, r, p, side);
     sort_zeros(z);
     return z;
 }
@@ -300,6 +326,19 @@ double nearest_float(const terms& s, double x) {
         }
     }
     return best;
+}
+
+// Whether s is 0 at a float x within float rounding: against the size of
+// its terms, with room for the slope over the step to the next float. Where
+// the curve leaps across 0 between two floats (a power near 0 just beside
+// x = 0) no float is a root.
+bool rounds_to_zero(const terms& s, double x) {
+    double steepest = 0.0;
+    for (int i = 0; i < s.n; ++i) {
+        steepest = std::max(steepest, std::fabs(s.t[i].e));
+    }
+    const double v = std::fabs(value_of(s, x));
+    return v <= FLT_MIN || v <= 4.0 * FLT_EPSILON * size_of(s, x) * (2.0 + steepest);
 }
 
 terms derivative(const terms& s) {
@@ -372,32 +411,30 @@ int equation_roots(values vals, double left, double right, double (&roots)[ROOT_
     int n = 0;
     for (int i = 0; i < z.n && n < ROOT_MAX; ++i) {
         const double x = nearest_float(f, z.at[i].x);
-        if (x >= left && x <= right && (n == 0 || roots[n - 1] != x)) {
+        if (x >= left && x <= right && (n == 0 || roots[n - 1] != x) && rounds_to_zero(f, x)) {
             roots[n++] = x == 0.0 ? 0.0 : x;
         }
     }
     return n;
 }
 
-landmark_list find_landmarks(values vals, other_equations others, double left, double right) {
-    landmark_list list{};
-    if (!all_finite(vals) || !(left <= right)) {
-        return list;
-    }
-    const terms f = add_equation(terms{}, vals, 1.0);
-    const domain d = domain_of(vals);
+namespace {
 
+void add_roots(landmark_list& list, values vals, double left, double right) {
     double roots[ROOT_MAX];
     const int n = equation_roots(vals, left, right, roots);
     for (int i = 0; i < n; ++i) {
         add_landmark(list, landmark{landmark_root, roots[i], 0.0, -1}, left, right);
     }
+}
 
-    // Turning points: where the slope crosses 0, with the curve defined on
-    // both sides.
-    const terms slope = derivative(f);
+// Turning points: where the slope crosses 0, with the curve defined on both
+// sides.
+void add_turns(landmark_list& list, values vals, double left, double right) {
+    const domain d = domain_of(vals);
     const domain both{d.negative, d.zero && d.negative};
-    const zero_list turns = zeros_within(slope, both, left, right);
+    const zero_list turns =
+        zeros_within(derivative(add_equation(terms{}, vals, 1.0)), both, left, right);
     for (int i = 0; i < turns.n; ++i) {
         const zero_point p = turns.at[i];
         if (p.before == 0 || p.after == 0 || p.before == p.after) {
@@ -407,7 +444,12 @@ landmark_list find_landmarks(values vals, other_equations others, double left, d
         const landmark_kind kind = p.before < 0 ? landmark_minimum : landmark_maximum;
         add_landmark(list, landmark{kind, x, value_at(vals, x), -1}, left, right);
     }
+}
 
+// The y-intercept, and the beginning at 0 of a curve with no value left of
+// it.
+void add_at_zero(landmark_list& list, values vals, double left, double right) {
+    const domain d = domain_of(vals);
     if (d.zero && left <= 0.0 && right >= 0.0) {
         const double y = value_at(vals, 0.0);
         add_landmark(list, landmark{landmark_y_intercept, 0.0, y, -1}, left, right);
@@ -415,34 +457,47 @@ landmark_list find_landmarks(values vals, other_equations others, double left, d
             add_landmark(list, landmark{landmark_begins, 0.0, y, -1}, left, right);
         }
     }
+}
 
-    for (int i = 0; i < others.count; ++i) {
-        const values g = others.vals[i];
-        if (!all_finite(g)) {
-            continue;
-        }
-        const terms diff = add_equation(add_equation(terms{}, vals, 1.0), g, -1.0);
-        const domain dg = domain_of(g);
-        const domain shared{d.negative && dg.negative, d.zero && dg.zero};
-        const zero_list meets = zeros_within(diff, shared, left, right);
-        for (int j = 0; j < meets.n; ++j) {
-            const double x = nearest_float(diff, meets.at[j].x);
-            if (!std::isfinite(value_at(g, x))) {
-                continue;
-            }
-            add_landmark(list, landmark{landmark_meets, x, value_at(vals, x), others.slot[i]}, left,
-                         right);
+void add_meetings(landmark_list& list, values vals, values g, int slot, double left, double right) {
+    if (!all_finite(g)) {
+        return;
+    }
+    const terms diff = add_equation(add_equation(terms{}, vals, 1.0), g, -1.0);
+    const domain d = domain_of(vals), dg = domain_of(g);
+    const domain shared{d.negative && dg.negative, d.zero && dg.zero};
+    const zero_list meets = zeros_within(diff, shared, left, right);
+    for (int j = 0; j < meets.n; ++j) {
+        const double x = nearest_float(diff, meets.at[j].x);
+        if (std::isfinite(value_at(g, x)) && rounds_to_zero(diff, x)) {
+            add_landmark(list, landmark{landmark_meets, x, value_at(vals, x), slot}, left, right);
         }
     }
+}
 
-    std::sort(list.at, list.at + list.count, [](const landmark& p, const landmark& q) {
-        if (p.x != q.x) {
-            return p.x < q.x;
-        }
-        if (p.kind != q.kind) {
-            return p.kind < q.kind;
-        }
-        return p.other_slot < q.other_slot;
-    });
+bool before(const landmark& p, const landmark& q) {
+    if (p.x != q.x) {
+        return p.x < q.x;
+    }
+    if (p.kind != q.kind) {
+        return p.kind < q.kind;
+    }
+    return p.other_slot < q.other_slot;
+}
+
+} // namespace
+
+landmark_list find_landmarks(values vals, other_equations others, double left, double right) {
+    landmark_list list{};
+    if (!all_finite(vals) || !(left <= right)) {
+        return list;
+    }
+    add_roots(list, vals, left, right);
+    add_turns(list, vals, left, right);
+    add_at_zero(list, vals, left, right);
+    for (int i = 0; i < others.count; ++i) {
+        add_meetings(list, vals, others.vals[i], others.slot[i], left, right);
+    }
+    std::sort(list.at, list.at + list.count, before);
     return list;
 }
