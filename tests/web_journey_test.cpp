@@ -594,7 +594,9 @@ void expect_touch_keys_laid_out(browser& b, bool portrait) {
 // has read the ones before.
 void tap_all(browser& b, const std::string& script) {
     for (const browser_key& k : keys_of(script)) {
-        rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]");
+        // Shift+Tab has a touch key of its own.
+        const std::string touch = k.key == "Tab" && (k.modifiers & 8) ? "Shift+Tab" : k.key;
+        rect r = rect_of(b, "#keys button[data-key=\"" + touch + "\"]");
         ASSERT_TRUE(r.shown) << "no touch key " << k.key;
         EXPECT_TRUE(tap(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2)) << k.key;
         EXPECT_TRUE(keys_read(b)) << k.key;
