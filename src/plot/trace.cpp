@@ -15,7 +15,9 @@
 #include "platform/devices/console.h"
 #include "platform/devices/keys.h"
 #include "platform/screen/graphics.h"
+#include "plot/describe.h"
 #include "plot/grid.h"
+#include "plot/trace_keys.h"
 #include "shell/status.h"
 
 namespace {
@@ -44,7 +46,11 @@ struct trace_state {
     int eqnum;
     values vals;
     int tenths;
-    int edge; // the grid's edge in tenths: x stays within -edge to edge
+    int edge;              // the grid's edge in tenths: x stays within -edge to edge
+    bool exact = false;    // the marker stands at x, off the tenths
+    float x = 0.0f;        // at a landmark or a typed x
+    int mark = -1;         // the landmark it stands on, -1 for none
+    landmark_list marks{}; // the curve's landmarks on the grid
 };
 
 float x_of(int tenths) {
@@ -99,7 +105,10 @@ void play_point(trace_point p) {
 }
 
 trace_point point_of(const trace_state& s, coord mid, int zoom) {
-    return trace_at(s.vals, s.tenths, mid, zoom);
+    if (s.mark >= 0) {
+        return trace_at_landmark(s.marks.at[s.mark], mid, zoom);
+    }
+    return s.exact ? trace_at_x(s.vals, s.x, mid, zoom) : trace_at(s.vals, s.tenths, mid, zoom);
 }
 
 void show_reading(trace_point p) {
@@ -110,10 +119,22 @@ void show_reading(trace_point p) {
 
 // One step: the marker to the point, its reading on the status line, its
 // tone.
+// The reading of the marker's place: a landmark's name and point, or x and
+// y.
+void show_place(const trace_state& s, trace_point p) {
+    if (s.mark >= 0) {
+        char text[TRACE_TEXT_SIZE];
+        landmark_text(s.marks.at[s.mark], p.on_grid, text);
+        quick_help(text);
+    } else {
+        show_reading(p);
+    }
+}
+
 void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom) {
     const trace_point p = point_of(s, mid, zoom);
     move_marker(m, p.screen, slot_bright(s.eqnum));
-    show_reading(p);
+    show_place(s, p);
     play_point(p);
 }
 
@@ -147,6 +168,8 @@ int next_stored(int eqnum, int step) {
 // following, one tone each; a key stops it (and does nothing else). The
 // reading of where it stopped is shown at the end.
 void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
+    s.exact = false;
+    s.mark = -1;
     for (int i = 0; i < trace_sweep_tones; ++i) {
         const double share = static_cast<double>(i) / (trace_sweep_tones - 1);
         s.tenths = static_cast<int>(std::lround(-s.edge + 2.0 * s.edge * share));
@@ -163,22 +186,55 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
     show_reading(point_of(s, mid, zoom));
 }
 
+// Tab (way 1) and Shift+Tab (way -1): the marker to the next landmark that
+// way. With none there it stays, and the step is sounded again as at the
+// grid's edge.
+bool to_landmark(trace_state& s, int way) {
+    const float x = s.exact ? s.x : x_of(s.tenths);
+    const int next = next_landmark(s.marks, s.mark, x, way);
+    if (next >= 0) {
+        s.mark = next;
+        s.exact = true;
+        s.x = static_cast<float>(s.marks.at[next].x);
+    }
+    return true;
+}
+
+// Enter after a typed x: the marker there, kept within the grid.
+void to_typed_x(trace_state& s, double x) {
+    const double edge = static_cast<double>(s.edge) / tenths_per_unit;
+    s.x = static_cast<float>(std::max(-edge, std::min(edge, x)));
+    s.exact = true;
+    s.mark = -1;
+}
+
 // Applies the scan code of an extended key: a step along x (kept within the
 // grid), back to x = 0, or to another equation. False for the keys Trace
 // does not use.
-bool step(trace_state& s, int scan) {
+bool step(trace_state& s, int scan, int zoom) {
     if (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN) {
         const int by = (scan == SCAN_LEFT || scan == SCAN_RIGHT) ? 1 : tenths_per_unit;
         const int way = (scan == SCAN_LEFT || scan == SCAN_PGDN) ? -1 : 1;
-        s.tenths = std::max(-s.edge, std::min(s.edge, s.tenths + way * by));
+        // Off the tenths, the first step goes to the neighbouring tenth.
+        const int from = s.exact ? tenth_beside(s.x, way) - way : s.tenths;
+        s.tenths = std::max(-s.edge, std::min(s.edge, from + way * by));
     } else if (scan == SCAN_HOME) {
         s.tenths = 0;
     } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
+        if (s.exact) {
+            s.tenths =
+                std::max(-s.edge, std::min(s.edge, static_cast<int>(std::lround(s.x * 10.0))));
+        }
         s.eqnum = next_stored(s.eqnum, scan == SCAN_UP ? -1 : 1);
         s.vals = get_values(equations(s.eqnum));
+        s.marks = trace_landmarks(s.vals, s.eqnum, zoom);
+    } else if (scan == SCAN_SHIFT_TAB) {
+        return to_landmark(s, -1);
     } else {
         return false;
     }
+    s.exact = false;
+    s.mark = -1;
     return true;
 }
 
@@ -189,10 +245,13 @@ unsigned trace_pitch(double offset) {
     return static_cast<unsigned>(std::lround(trace_low_hz * std::exp2(3.0 * up)));
 }
 
-trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
+namespace {
+
+// The point (x, y), its marker's column `across` pixels from the centre.
+trace_point point_at(float x, float y, double across, coord mid, int zoom) {
     trace_point p{};
-    p.x = x_of(tenths);
-    p.y = equation_value(vals, p.x);
+    p.x = x;
+    p.y = y;
     if (p.y == 0.0f) {
         p.y = 0.0f; // never read out as -0
     }
@@ -202,12 +261,27 @@ trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
     // Off the grid the marker stands at its edge; where y is undefined the
     // offset is 0, on the x axis.
     const double shown = std::clamp(offset, -half, half);
-    // The marker's column from the tenths themselves, so that -0.1 and 0.1
-    // stand as far from the y axis.
-    const double across = static_cast<double>(tenths) * zoom / tenths_per_unit;
     p.screen = coord{static_cast<float>(px(across + mid.x)), static_cast<float>(px(shown + mid.y))};
     p.hz = p.on_grid ? trace_pitch(offset) : 0;
     return p;
+}
+
+} // namespace
+
+trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
+    // The marker's column from the tenths themselves, so that -0.1 and 0.1
+    // stand as far from the y axis.
+    const double across = static_cast<double>(tenths) * zoom / tenths_per_unit;
+    return point_at(x_of(tenths), equation_value(vals, x_of(tenths)), across, mid, zoom);
+}
+
+trace_point trace_at_x(values vals, float x, coord mid, int zoom) {
+    return point_at(x, equation_value(vals, x), static_cast<double>(x) * zoom, mid, zoom);
+}
+
+trace_point trace_at_landmark(landmark m, coord mid, int zoom) {
+    const float x = static_cast<float>(m.x);
+    return point_at(x, static_cast<float>(m.y), static_cast<double>(x) * zoom, mid, zoom);
 }
 
 void trace_text(trace_point p, char (&text)[TRACE_TEXT_SIZE]) {
@@ -240,6 +314,7 @@ void trace_procedure(int zoom, coord mid) {
     const int edge = grid_half * tenths_per_unit / zoom;
     trace_state s{eqnum, get_values(equations(eqnum)), 0, edge};
     s.tenths = nearest_defined(s.vals, edge, mid, zoom);
+    s.marks = trace_landmarks(s.vals, eqnum, zoom);
     show_point(s, m, mid, zoom);
 
     for (;;) {
@@ -251,10 +326,29 @@ void trace_procedure(int zoom, coord mid) {
             sweep(s, m, mid, zoom);
             continue;
         }
+        if (key == KEY_TAB) {
+            to_landmark(s, 1);
+            show_point(s, m, mid, zoom);
+            continue;
+        }
+        if (key == 'D' || key == 'd') {
+            describe_procedure(s.vals, s.eqnum, s.marks, zoom);
+            continue;
+        }
+        if (starts_typed_x(key)) {
+            double x = 0.0;
+            if (read_typed_x(key, x)) {
+                to_typed_x(s, x);
+                show_point(s, m, mid, zoom);
+            } else {
+                show_place(s, point_of(s, mid, zoom));
+            }
+            continue;
+        }
         if (key != KEY_EXTENDED) {
             continue;
         }
-        if (step(s, getch())) {
+        if (step(s, getch(), zoom)) {
             show_point(s, m, mid, zoom);
         }
     }
