@@ -1,7 +1,8 @@
 // The speaker of the real program, measured: under a private Xvfb server
 // with SDL's disk audio driver, the samples the program writes hold the
 // slot chooser's 800 Hz beep of 10 ms and the menu's 750 Hz beep of 50 ms,
-// square waves that rise and fall over about 2 ms instead of clicking.
+// square waves that rise and fall over about 2 ms instead of clicking, the
+// same on both channels.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,8 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The window device asks SDL for signed 16-bit mono samples at 48 kHz,
-// which the disk driver writes as they are.
+// The window device asks SDL for signed 16-bit stereo samples at 48 kHz,
+// which the disk driver writes as they are, left and right in turn.
 constexpr double sample_rate = 48000;
 
 // One stretch of sound between silences.
@@ -30,11 +31,13 @@ struct sound_run {
     std::vector<int> samples;
 };
 
-std::vector<int> samples_of(const std::string& raw) {
-    std::vector<int> s(raw.size() / 2);
+// The samples of one channel, 0 left or 1 right.
+std::vector<int> samples_of(const std::string& raw, int channel) {
+    std::vector<int> s(raw.size() / 4);
     for (size_t i = 0; i < s.size(); ++i) {
-        auto lo = static_cast<unsigned char>(raw[2 * i]);
-        auto hi = static_cast<unsigned char>(raw[2 * i + 1]);
+        const size_t at = 4 * i + 2 * static_cast<size_t>(channel);
+        auto lo = static_cast<unsigned char>(raw[at]);
+        auto hi = static_cast<unsigned char>(raw[at + 1]);
         s[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
     }
     return s;
@@ -209,7 +212,14 @@ TEST(Speaker, BeepsAreSquareWavesOfTheirPitchAndLengthWithoutClicks) {
     }
     stop_xvfb(x);
 
-    std::vector<sound_run> sounds = sounds_in(samples_of(read_whole_file(dir + "/speaker.raw")));
+    const std::string raw = read_whole_file(dir + "/speaker.raw");
+    const std::vector<int> left = samples_of(raw, 0), right = samples_of(raw, 1);
+    size_t apart = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        apart += left[i] != right[i];
+    }
+    EXPECT_EQ(apart, 0u) << "samples where a centred beep differs between the channels";
+    std::vector<sound_run> sounds = sounds_in(left);
     EXPECT_EQ(sounds.size(), tones.size());
     for (size_t i = 0; i < sounds.size() && i < tones.size(); ++i) {
         tone_measure m = measure(sounds[i].samples);
