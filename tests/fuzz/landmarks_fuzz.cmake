@@ -1,0 +1,2 @@
+curvana_fuzz_target(landmarks_fuzz)
+target_link_libraries(landmarks_fuzz PRIVATE curvana_app curvana_device_headless)
