@@ -17,6 +17,8 @@
 #include "platform/devices/keys.h"
 #include "platform/screen/graphics.h"
 #include "plot/grid.h"
+#include "plot/trace_help.h"
+#include "plot/trace_sound.h"
 #include "shell/status.h"
 
 namespace {
@@ -88,21 +90,6 @@ void move_marker(trace_marker& m, coord at, int color) {
     draw_marker(at, color);
 }
 
-void play_point(trace_point p) {
-    if (p.hz != 0) {
-        sound(p.hz);
-        delay(trace_tone_ms);
-        nosound();
-    } else {
-        // The click is short, but the step lasts as long as a tone, so a
-        // sweep takes the same time whatever the curve.
-        sound(trace_click_hz);
-        delay(trace_click_ms);
-        nosound();
-        delay(trace_tone_ms - trace_click_ms);
-    }
-}
-
 trace_point point_of(const trace_state& s, coord mid, int zoom) {
     return trace_at(s.vals, s.tenths, mid, zoom);
 }
@@ -113,13 +100,18 @@ void show_reading(trace_point p) {
     quick_help(text);
 }
 
-// One step: the marker to the point, its reading on the status line, its
-// tone.
-void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom) {
+// One step: the marker to the point, its reading on the status line (when
+// `read`), its sounds (with those of the way from x = from when it moved
+// along the curve).
+void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom, int from, bool moved,
+                bool read) {
     const trace_point p = point_of(s, mid, zoom);
     move_marker(m, p.screen, slot_bright(s.eqnum));
-    show_reading(p);
-    play_point(p);
+    if (read) {
+        show_reading(p);
+    }
+    trace_play(trace_step_sounds(trace_curve_of(s.eqnum, mid, zoom), from, s.tenths, moved,
+                                 trace_tone_ms));
 }
 
 // The x nearest to 0, in tenths, where the equation has a value; 0 when it
@@ -152,13 +144,15 @@ int next_stored(int eqnum, int step) {
 // following, one tone each; a key stops it (and does nothing else). The
 // reading of where it stopped is shown at the end.
 void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
+    const trace_curve curve = trace_curve_of(s.eqnum, mid, zoom);
+    trace_sweep sw = trace_sweep_start();
     for (int i = 0; i < trace_sweep_tones; ++i) {
-        const double share = static_cast<double>(i) / (trace_sweep_tones - 1);
-        s.tenths = static_cast<int>(std::lround(-s.edge + 2.0 * s.edge * share));
+        s.tenths = trace_sweep_tenths(i, s.edge);
         const trace_point p = point_of(s, mid, zoom);
         move_marker(m, p.screen, slot_bright(s.eqnum));
-        play_point(p);
-        if (kbhit()) {
+        bool look = false;
+        trace_play(trace_sweep_step(curve, i, sw, look));
+        if (look && kbhit()) {
             if (getch() == KEY_EXTENDED) {
                 getch();
             }
@@ -169,13 +163,15 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
 }
 
 // Applies the scan code of an extended key: a step along x (kept within the
-// grid), back to x = 0, or to another equation. False for the keys Trace
-// does not use.
-bool step(trace_state& s, int scan) {
+// grid), back to x = 0, or to another equation; `moved` says whether it was
+// a step along the curve. False for the keys Trace does not use.
+bool step(trace_state& s, int scan, bool& moved) {
+    moved = false;
     if (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN) {
         const int by = (scan == SCAN_LEFT || scan == SCAN_RIGHT) ? 1 : tenths_per_unit;
         const int way = (scan == SCAN_LEFT || scan == SCAN_PGDN) ? -1 : 1;
         s.tenths = std::max(-s.edge, std::min(s.edge, s.tenths + way * by));
+        moved = true;
     } else if (scan == SCAN_HOME) {
         s.tenths = 0;
     } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
@@ -245,7 +241,9 @@ void trace_procedure(int zoom, coord mid) {
     const int edge = grid_half * tenths_per_unit / zoom;
     trace_state s{eqnum, get_values(equations(eqnum)), 0, edge};
     s.tenths = nearest_defined(s.vals, edge, mid, zoom);
-    show_point(s, m, mid, zoom);
+    // The keys first; the readings follow from the first step on.
+    quick_help(trace_keys_text);
+    show_point(s, m, mid, zoom, s.tenths, false, false);
 
     for (;;) {
         const int key = getch();
@@ -256,11 +254,22 @@ void trace_procedure(int zoom, coord mid) {
             sweep(s, m, mid, zoom);
             continue;
         }
+        if (key == '+' || key == '-') {
+            trace_sweep_speed(key == '+');
+            continue;
+        }
         if (key != KEY_EXTENDED) {
             continue;
         }
-        if (step(s, getch())) {
-            show_point(s, m, mid, zoom);
+        const int scan = getch();
+        if (scan == SCAN_F1) {
+            trace_help();
+            continue;
+        }
+        const int from = s.tenths;
+        bool moved = false;
+        if (step(s, scan, moved)) {
+            show_point(s, m, mid, zoom, from, moved, true);
         }
     }
     hide_marker(m);
