@@ -140,7 +140,7 @@ TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
         {{"x2", "", "-x3"}, "<PgUp><Down><Down>", "x = 1   y = 1", 460, 190, 14},
         {{"x2"}, "<PgUp><Down>", "x = 1   y = 1", 460, 190, 14},
         // Other keys do nothing.
-        {{"x2"}, "<Right>a9<F1><F5><End><Ins><Tab><Bksp>", "x = 0.1   y = 0.01", 442, 209, 14},
+        {{"x2"}, "<Right>a<F1><F5><End><Ins><Bksp>", "x = 0.1   y = 0.01", 442, 209, 14},
     };
     for (const place_case& c : cases) {
         SCOPED_TRACE(std::string(c.slots[0]) + " with " + c.keys);

@@ -16,8 +16,10 @@
 #include "platform/devices/console.h"
 #include "platform/devices/keys.h"
 #include "platform/screen/graphics.h"
+#include "plot/describe.h"
 #include "plot/grid.h"
 #include "plot/trace_help.h"
+#include "plot/trace_keys.h"
 #include "plot/trace_sound.h"
 #include "shell/status.h"
 
@@ -47,7 +49,11 @@ struct trace_state {
     int eqnum;
     values vals;
     int tenths;
-    int edge; // the grid's edge in tenths: x stays within -edge to edge
+    int edge;              // the grid's edge in tenths: x stays within -edge to edge
+    bool exact = false;    // the marker stands at x, off the tenths
+    float x = 0.0f;        // at a landmark or a typed x
+    int mark = -1;         // the landmark it stands on, -1 for none
+    landmark_list marks{}; // the curve's landmarks on the grid
 };
 
 float x_of(int tenths) {
@@ -91,7 +97,7 @@ void move_marker(trace_marker& m, coord at, int color) {
 }
 
 trace_point point_of(const trace_state& s, coord mid, int zoom) {
-    return trace_at(s.vals, s.tenths, mid, zoom);
+    return s.exact ? trace_at_x(s.vals, s.x, mid, zoom) : trace_at(s.vals, s.tenths, mid, zoom);
 }
 
 void show_reading(trace_point p) {
@@ -100,18 +106,35 @@ void show_reading(trace_point p) {
     quick_help(text);
 }
 
+// The reading of the marker's place: a landmark's name and point, or x and
+// y.
+void show_place(const trace_state& s, trace_point p) {
+    if (s.mark >= 0) {
+        char text[TRACE_TEXT_SIZE];
+        landmark_text(s.marks.at[s.mark], p.on_grid, text);
+        quick_help(text);
+    } else {
+        show_reading(p);
+    }
+}
+
+// Where the marker stands, in x.
+float place_x(const trace_state& s) {
+    return s.exact ? s.x : x_of(s.tenths);
+}
+
 // One step: the marker to the point, its reading on the status line (when
 // `read`), its sounds (with those of the way from x = from when it moved
 // along the curve).
-void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom, int from, bool moved,
+void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom, float from, bool moved,
                 bool read) {
     const trace_point p = point_of(s, mid, zoom);
     move_marker(m, p.screen, slot_bright(s.eqnum));
     if (read) {
-        show_reading(p);
+        show_place(s, p);
     }
-    trace_play(trace_step_sounds(trace_curve_of(s.eqnum, mid, zoom), from, s.tenths, moved,
-                                 trace_tone_ms));
+    trace_play(
+        trace_step_sounds(trace_curve_of(s.eqnum, mid, zoom), from, p, moved, trace_tone_ms));
 }
 
 // The x nearest to 0, in tenths, where the equation has a value; 0 when it
@@ -146,6 +169,8 @@ int next_stored(int eqnum, int step) {
 void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
     const trace_curve curve = trace_curve_of(s.eqnum, mid, zoom);
     trace_sweep sw = trace_sweep_start();
+    s.exact = false;
+    s.mark = -1;
     for (int i = 0; i < trace_sweep_tones; ++i) {
         s.tenths = trace_sweep_tenths(i, s.edge);
         const trace_point p = point_of(s, mid, zoom);
@@ -162,24 +187,58 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
     show_reading(point_of(s, mid, zoom));
 }
 
+// Tab (way 1) and Shift+Tab (way -1): the marker to the next landmark that
+// way. With none there it stays, and the step is sounded again as at the
+// grid's edge.
+bool to_landmark(trace_state& s, int way) {
+    const float x = s.exact ? s.x : x_of(s.tenths);
+    const int next = next_landmark(s.marks, s.mark, x, way);
+    if (next >= 0) {
+        s.mark = next;
+        s.exact = true;
+        s.x = static_cast<float>(s.marks.at[next].x);
+    }
+    return true;
+}
+
+// Enter after a typed x: the marker there, kept within the grid.
+void to_typed_x(trace_state& s, double x) {
+    const double edge = static_cast<double>(s.edge) / tenths_per_unit;
+    s.x = static_cast<float>(std::max(-edge, std::min(edge, x)));
+    s.exact = true;
+    s.mark = -1;
+}
+
 // Applies the scan code of an extended key: a step along x (kept within the
 // grid), back to x = 0, or to another equation; `moved` says whether it was
 // a step along the curve. False for the keys Trace does not use.
-bool step(trace_state& s, int scan, bool& moved) {
+bool step(trace_state& s, int scan, int zoom, bool& moved) {
     moved = false;
     if (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN) {
         const int by = (scan == SCAN_LEFT || scan == SCAN_RIGHT) ? 1 : tenths_per_unit;
         const int way = (scan == SCAN_LEFT || scan == SCAN_PGDN) ? -1 : 1;
-        s.tenths = std::max(-s.edge, std::min(s.edge, s.tenths + way * by));
+        // Off the tenths, the first step goes to the neighbouring tenth.
+        const int from = s.exact ? tenth_beside(s.x, way) - way : s.tenths;
+        s.tenths = std::max(-s.edge, std::min(s.edge, from + way * by));
         moved = true;
     } else if (scan == SCAN_HOME) {
         s.tenths = 0;
     } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
+        if (s.exact) {
+            s.tenths =
+                std::max(-s.edge, std::min(s.edge, static_cast<int>(std::lround(s.x * 10.0))));
+        }
         s.eqnum = next_stored(s.eqnum, scan == SCAN_UP ? -1 : 1);
         s.vals = get_values(equations(s.eqnum));
+        s.marks = trace_landmarks(s.vals, s.eqnum, zoom);
+    } else if (scan == SCAN_SHIFT_TAB) {
+        moved = true;
+        return to_landmark(s, -1);
     } else {
         return false;
     }
+    s.exact = false;
+    s.mark = -1;
     return true;
 }
 
@@ -190,9 +249,12 @@ unsigned trace_pitch(double offset) {
     return static_cast<unsigned>(std::lround(trace_low_hz * std::exp2(3.0 * up)));
 }
 
-trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
+namespace {
+
+// The point at x, its marker's column `across` pixels from the centre.
+trace_point point_at(values vals, float x, double across, coord mid, int zoom) {
     trace_point p{};
-    p.x = x_of(tenths);
+    p.x = x;
     p.y = equation_value(vals, p.x);
     if (p.y == 0.0f) {
         p.y = 0.0f; // never read out as -0
@@ -203,12 +265,22 @@ trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
     // Off the grid the marker stands at its edge; where y is undefined the
     // offset is 0, on the x axis.
     const double shown = std::clamp(offset, -half, half);
-    // The marker's column from the tenths themselves, so that -0.1 and 0.1
-    // stand as far from the y axis.
-    const double across = static_cast<double>(tenths) * zoom / tenths_per_unit;
     p.screen = coord{static_cast<float>(px(across + mid.x)), static_cast<float>(px(shown + mid.y))};
     p.hz = p.on_grid ? trace_pitch(offset) : 0;
     return p;
+}
+
+} // namespace
+
+trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
+    // The marker's column from the tenths themselves, so that -0.1 and 0.1
+    // stand as far from the y axis.
+    const double across = static_cast<double>(tenths) * zoom / tenths_per_unit;
+    return point_at(vals, x_of(tenths), across, mid, zoom);
+}
+
+trace_point trace_at_x(values vals, float x, coord mid, int zoom) {
+    return point_at(vals, x, static_cast<double>(x) * zoom, mid, zoom);
 }
 
 void trace_text(trace_point p, char (&text)[TRACE_TEXT_SIZE]) {
@@ -241,9 +313,10 @@ void trace_procedure(int zoom, coord mid) {
     const int edge = grid_half * tenths_per_unit / zoom;
     trace_state s{eqnum, get_values(equations(eqnum)), 0, edge};
     s.tenths = nearest_defined(s.vals, edge, mid, zoom);
+    s.marks = trace_landmarks(s.vals, eqnum, zoom);
     // The keys first; the readings follow from the first step on.
     quick_help(trace_keys_text);
-    show_point(s, m, mid, zoom, s.tenths, false, false);
+    show_point(s, m, mid, zoom, place_x(s), false, false);
 
     for (;;) {
         const int key = getch();
@@ -258,6 +331,26 @@ void trace_procedure(int zoom, coord mid) {
             trace_sweep_speed(key == '+');
             continue;
         }
+        if (key == KEY_TAB) {
+            const float from = place_x(s);
+            to_landmark(s, 1);
+            show_point(s, m, mid, zoom, from, true, true);
+            continue;
+        }
+        if (key == 'D' || key == 'd') {
+            describe_procedure(s.vals, s.eqnum, s.marks, zoom);
+            continue;
+        }
+        if (starts_typed_x(key)) {
+            double x = 0.0;
+            if (read_typed_x(key, x)) {
+                to_typed_x(s, x);
+                show_point(s, m, mid, zoom, place_x(s), false, true);
+            } else {
+                show_place(s, point_of(s, mid, zoom));
+            }
+            continue;
+        }
         if (key != KEY_EXTENDED) {
             continue;
         }
@@ -266,9 +359,9 @@ void trace_procedure(int zoom, coord mid) {
             trace_help();
             continue;
         }
-        const int from = s.tenths;
+        const float from = place_x(s);
         bool moved = false;
-        if (step(s, scan, moved)) {
+        if (step(s, scan, zoom, moved)) {
             show_point(s, m, mid, zoom, from, moved, true);
         }
     }

@@ -24,6 +24,8 @@ struct trace_point {
 // Where the marker stands and what it reads on the curve of vals at x =
 // tenths / 10.
 trace_point trace_at(values vals, int tenths, coord mid, int zoom);
+// The same at any x, as at a landmark or a typed x.
+trace_point trace_at_x(values vals, float x, coord mid, int zoom);
 
 // The status-line text for a point: "x = 1.5   y = 2.25", with ", off the
 // grid" after y when it lies outside the square, and "y is not a real number"

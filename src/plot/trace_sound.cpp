@@ -27,7 +27,7 @@ presence presence_of(trace_point p) {
     return p.on_grid ? presence_on : p.defined ? presence_off : presence_none;
 }
 
-double x_of(int tenths) {
+float x_of(int tenths) {
     return static_cast<float>(tenths) / static_cast<float>(tenths_per_unit);
 }
 
@@ -58,8 +58,7 @@ void add_pair(trace_sounds& s, unsigned first_hz, unsigned second_hz, unsigned m
 // The earcon of a landmark, at its own x; none for the y-intercept, or for
 // a beginning or end, which leaving and entering tell.
 void add_landmark(trace_sounds& s, const landmark& l, const trace_curve& c) {
-    const int pan = std::clamp(
-        static_cast<int>(std::lround(l.x * tenths_per_unit * 100.0 / c.edge)), -100, 100);
+    const int pan = trace_pan(l.x, c.edge);
     switch (l.kind) {
     case landmark_root:
         add(s, earcon_root_hz, earcon_root_ms, pan);
@@ -89,8 +88,8 @@ bool heard(const landmark& l, int zoom) {
 
 // The earcons of the landmarks after `from` up to and including `to` in the
 // way travelled, or at `to` alone for a jump.
-void add_landmarks(trace_sounds& s, const trace_curve& c, int from, int to, bool moved) {
-    const double a = x_of(from), b = x_of(to);
+void add_landmarks(trace_sounds& s, const trace_curve& c, double a, double b, bool moved) {
+
     // Asked of a little more than the way itself, so that a place at either
     // end is surely listed; what lies beyond the way is left out below.
     const double lo = std::min(a, b), hi = std::max(a, b);
@@ -101,7 +100,7 @@ void add_landmarks(trace_sounds& s, const trace_curve& c, int from, int to, bool
             add_landmark(s, l, c);
         }
     };
-    if (!(moved && to < from)) {
+    if (!(moved && b < a)) {
         for (int k = 0; k < list.count; ++k) {
             consider(list.at[k]);
         }
@@ -132,17 +131,17 @@ void add_out(trace_sounds& s, bool entering, int pan) {
 }
 
 // Adds the earcons of a step; their length.
-unsigned add_earcons(trace_sounds& s, const trace_curve& c, int from, int to, bool moved) {
-    const trace_point q = trace_at(c.vals, to, c.mid, c.zoom);
+unsigned add_earcons(trace_sounds& s, const trace_curve& c, float from, trace_point to,
+                     bool moved) {
     const presence was =
-        moved ? presence_of(trace_at(c.vals, from, c.mid, c.zoom)) : presence_of(q);
-    const presence now = presence_of(q);
-    const int pan = trace_pan(to, c.edge);
+        moved ? presence_of(trace_at_x(c.vals, from, c.mid, c.zoom)) : presence_of(to);
+    const presence now = presence_of(to);
+    const int pan = trace_pan(to.x, c.edge);
     // Entering comes before what lies on the way in, leaving after it.
     if (now > was) {
         add_out(s, true, pan);
     }
-    add_landmarks(s, c, from, to, moved);
+    add_landmarks(s, c, moved ? from : to.x, to.x, moved);
     if (now < was && room_for_earcon(s)) {
         add_out(s, false, pan);
     }
@@ -190,17 +189,19 @@ trace_curve trace_curve_of(int slot, coord mid, int zoom) {
                        grid_half * tenths_per_unit / zoom};
 }
 
-int trace_pan(int tenths, int edge) {
+int trace_pan(double x, int edge) {
     if (edge <= 0) {
         return 0;
     }
-    return std::clamp(static_cast<int>(std::lround(100.0 * tenths / edge)), -100, 100);
+    const double pan = std::clamp(100.0 * x * tenths_per_unit / edge, -100.0, 100.0);
+    return static_cast<int>(std::lround(pan));
 }
 
-trace_sounds trace_step_sounds(const trace_curve& c, int from, int to, bool moved, unsigned ms) {
+trace_sounds trace_step_sounds(const trace_curve& c, float from, trace_point to, bool moved,
+                               unsigned ms) {
     trace_sounds s{};
     add_earcons(s, c, from, to, moved);
-    add_point(s, trace_at(c.vals, to, c.mid, c.zoom), trace_pan(to, c.edge), ms);
+    add_point(s, to, trace_pan(to.x, c.edge), ms);
     return s;
 }
 
@@ -227,8 +228,8 @@ int trace_sweep_tenths(int i, int edge) {
 }
 
 trace_sounds trace_sweep_step(const trace_curve& c, int i, trace_sweep& sw, bool& look) {
-    const int to = trace_sweep_tenths(i, c.edge);
-    const int from = i > 0 ? trace_sweep_tenths(i - 1, c.edge) : to;
+    const trace_point to = trace_at(c.vals, trace_sweep_tenths(i, c.edge), c.mid, c.zoom);
+    const float from = i > 0 ? x_of(trace_sweep_tenths(i - 1, c.edge)) : to.x;
     trace_sounds s{};
     const unsigned earcons = add_earcons(s, c, from, to, i > 0);
     // Step i ends at its share of the length; its own sound keeps at least
@@ -238,7 +239,7 @@ trace_sounds trace_sweep_step(const trace_curve& c, int i, trace_sweep& sw, bool
     const unsigned least = std::max(least_tone_ms, sw.length_ms / steps / 2);
     const unsigned due = sw.elapsed_ms + earcons < ends ? ends - sw.elapsed_ms - earcons : 0;
     const unsigned ms = std::max(least, due);
-    add_point(s, trace_at(c.vals, to, c.mid, c.zoom), trace_pan(to, c.edge), ms);
+    add_point(s, to, trace_pan(to.x, c.edge), ms);
     sw.elapsed_ms += earcons + ms;
     sw.unwatched_ms += earcons + ms;
     look = sw.unwatched_ms >= trace_sweep_look_ms || i == trace_sweep_tones - 1;

@@ -51,17 +51,18 @@ constexpr unsigned earcon_tap_gap_ms = 4;
 constexpr unsigned earcon_out_ms = 12; // each of its two tones
 constexpr unsigned earcon_gap_ms = 6;  // the silence after every earcon
 
-// The pan of a column: -100 at the grid's left edge, 0 at x = 0, 100 at its
+// The pan of an x: -100 at the grid's left edge, 0 at x = 0, 100 at its
 // right edge.
-int trace_pan(int tenths, int edge);
+int trace_pan(double x, int edge);
 
-// The sounds of arriving at x = to (tenths): when `moved` along the curve
-// from x = from, the earcons of what lies after from up to and including to,
-// in the order passed; otherwise (a jump: the start, Home, another curve)
-// those at to itself only. Then the point's own sound, lasting `ms`: its
-// tone, split in two by a silence where y < 0, or the click where y is
-// undefined or off the grid, followed by silence.
-trace_sounds trace_step_sounds(const trace_curve& c, int from, int to, bool moved, unsigned ms);
+// The sounds of arriving at point `to`: when `moved` along the curve from x
+// = from, the earcons of what lies after from up to and including to's x, in
+// the order passed; otherwise (a jump: the start, Home, another curve, a
+// typed x) those at to itself only. Then the point's own sound, lasting
+// `ms`: its tone, split in two by a silence where y < 0, or the click where
+// y is undefined or off the grid, followed by silence.
+trace_sounds trace_step_sounds(const trace_curve& c, float from, trace_point to, bool moved,
+                               unsigned ms);
 
 // Plays the sounds in order.
 void trace_play(const trace_sounds& s);

@@ -155,10 +155,12 @@ bool read_named(script_reader& r, const script_token& t) {
         }
         return true;
     }
-    return refuse(r, t.offset,
-                  "unknown key " + quoted(t) +
-                      " (known: Enter Esc Bksp Tab Space Up Down Left Right Home End PgUp PgDn "
-                      "Ins Del F1-F12 lt, <wait N>, <0xNN>)");
+    return refuse(
+        r, t.offset,
+        "unknown key " + quoted(t) +
+            " (known: Enter Esc Bksp Tab Shift+Tab Space Up Down Left Right Home End PgUp "
+            "PgDn "
+            "Ins Del F1-F12 lt, <wait N>, <0xNN>)");
 }
 
 bool read_token(script_reader& r, const script_token& t) {
