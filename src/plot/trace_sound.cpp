@@ -177,9 +177,9 @@ constexpr unsigned sweep_lengths_ms[] = {1500, 2000, 3000, 4000, 6000, 8000, 120
 constexpr int sweep_lengths = sizeof sweep_lengths_ms / sizeof sweep_lengths_ms[0];
 constexpr int sweep_start_length = 2;
 
-int& sweep_length_index() {
-    static int index = sweep_start_length;
-    return index;
+unsigned& sweep_length() {
+    static unsigned ms = sweep_lengths_ms[sweep_start_length];
+    return ms;
 }
 
 } // namespace
@@ -250,21 +250,28 @@ trace_sounds trace_sweep_step(const trace_curve& c, int i, trace_sweep& sw, bool
 }
 
 unsigned trace_sweep_ms() {
-    return sweep_lengths_ms[sweep_length_index()];
+    return sweep_length();
+}
+
+unsigned trace_sweep_next_ms(unsigned ms, bool faster) {
+    const int at = static_cast<int>(
+        std::find(sweep_lengths_ms, sweep_lengths_ms + sweep_lengths, ms) - sweep_lengths_ms);
+    if (at == sweep_lengths) {
+        return sweep_lengths_ms[sweep_start_length];
+    }
+    return sweep_lengths_ms[std::clamp(at + (faster ? -1 : 1), 0, sweep_lengths - 1)];
 }
 
 void trace_sweep_faster() {
-    int& i = sweep_length_index();
-    i = std::max(0, i - 1);
+    sweep_length() = trace_sweep_next_ms(sweep_length(), true);
 }
 
 void trace_sweep_slower() {
-    int& i = sweep_length_index();
-    i = std::min(sweep_lengths - 1, i + 1);
+    sweep_length() = trace_sweep_next_ms(sweep_length(), false);
 }
 
 void trace_sweep_forget() {
-    sweep_length_index() = sweep_start_length;
+    sweep_length() = sweep_lengths_ms[sweep_start_length];
 }
 
 void trace_sweep_text(char (&text)[TRACE_SWEEP_TEXT_SIZE]) {

@@ -80,13 +80,16 @@ trace_sweep trace_sweep_start();
 // Where step i (0 to trace_sweep_tones - 1) stands, in tenths.
 int trace_sweep_tenths(int i, int edge);
 // The sounds of step i; `look` says whether to look for a key after them:
-// after at least trace_sweep_look_ms of sound, and after the last step.
+// after at least trace_sweep_look_ms of sound, and after the last step. The
+// steps come in order, from 0, on one record.
 trace_sounds trace_sweep_step(const trace_curve& c, int i, trace_sweep& sw, bool& look);
 constexpr unsigned trace_sweep_look_ms = 100;
 
 // The sweep's length, kept for the run: 1.5, 2, 3 (at the start), 4, 6, 8
 // or 12 seconds. Faster and slower step through them and stop at the ends.
 unsigned trace_sweep_ms();
+// The length after ms one step faster or slower, ms itself at either end.
+unsigned trace_sweep_next_ms(unsigned ms, bool faster);
 void trace_sweep_faster();
 void trace_sweep_slower();
 // Back to 3 seconds, as at the start of a run.

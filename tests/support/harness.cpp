@@ -19,6 +19,7 @@
 #include "platform/devices/headless/headless.h"
 #include "platform/host/screen_png.h"
 #include "platform/screen/graphics.h"
+#include "plot/trace_sound.h"
 #include "shell/menu.h"
 #include "shell/status.h"
 
@@ -61,6 +62,7 @@ void reset_program_state() {
     select_equations_reset();
     zoom_number_forget();
     defsize_forget();
+    trace_sweep_forget();
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::memset(equations(k), 0, SLOT_SIZE);
     }
