@@ -248,6 +248,9 @@ struct model {
 
     // Where the marker stands now.
     trace_point here() const {
+        if (mark >= 0) {
+            return trace_at_landmark(marks.at[mark], {440, 210}, scale);
+        }
         return exact ? trace_at_x(traced_values(), exact_x, {440, 210}, scale) : point(tenths);
     }
 

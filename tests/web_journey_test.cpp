@@ -594,7 +594,9 @@ void expect_touch_keys_laid_out(browser& b, bool portrait) {
 // has read the ones before.
 void tap_all(browser& b, const std::string& script) {
     for (const browser_key& k : keys_of(script)) {
-        rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]");
+        // Shift+Tab has a touch key of its own.
+        const std::string touch = k.key == "Tab" && (k.modifiers & 8) ? "Shift+Tab" : k.key;
+        rect r = rect_of(b, "#keys button[data-key=\"" + touch + "\"]");
         ASSERT_TRUE(r.shown) << "no touch key " << k.key;
         EXPECT_TRUE(tap(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2)) << k.key;
         EXPECT_TRUE(keys_read(b)) << k.key;
@@ -723,6 +725,10 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
     const std::string zoom = "Press here to Zoom in/out. Makes the grid smaller or larger.";
     const std::string roots = "Press here to see the Root(s) of an equation.";
     const std::string values = "Press here to view the Values, plotting points of an equation.";
+    const std::string describe =
+        "y = .5x+1 is a rising line. Its root is x = -2. It has no turning point on the grid. "
+        "It crosses the y axis at y = 1. It meets y1 at (-2, 0) and (2.5, 2.25). The grid shows "
+        "x from -5 to 5 and y from -5 to 5.";
     // The status line at each stop of the journey; "" where the help
     // covers it or the text is worked out by the trace.
     const std::vector<std::string> status = {
@@ -737,7 +743,10 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
         roots,
         "Use Up/Down Arrow Keys to scroll through all the values.",
         values,
-        "", // the trace's coordinates
+        "",                        // the trace's coordinates
+        "y-intercept x = 0 y = 1", // the tree folds runs of spaces
+        describe,
+        "", // the description closed: nothing new to say
         values,
         "",
         "",
@@ -784,6 +793,13 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
         if (what == "the roots of the first equation") {
             EXPECT_EQ(ax_names(ax_nodes(chrome, "#dialog-said", "StaticText")),
                       std::vector<std::string>{"x = 2 or x = -2"});
+        }
+        if (what == "the traced equation described") {
+            EXPECT_EQ(ax_names(ax_nodes(chrome, "#dialog-said", "StaticText")),
+                      std::vector<std::string>{describe});
+        }
+        if (what == "tracing again after the description") {
+            EXPECT_EQ(value_of(chrome, "document.getElementById('dialog-said').textContent"), "");
         }
         if (what == "the menu after the roots") {
             EXPECT_EQ(value_of(chrome, "document.getElementById('dialog-said').textContent"), "");

@@ -97,6 +97,9 @@ void move_marker(trace_marker& m, coord at, int color) {
 }
 
 trace_point point_of(const trace_state& s, coord mid, int zoom) {
+    if (s.mark >= 0) {
+        return trace_at_landmark(s.marks.at[s.mark], mid, zoom);
+    }
     return s.exact ? trace_at_x(s.vals, s.x, mid, zoom) : trace_at(s.vals, s.tenths, mid, zoom);
 }
 
@@ -251,11 +254,11 @@ unsigned trace_pitch(double offset) {
 
 namespace {
 
-// The point at x, its marker's column `across` pixels from the centre.
-trace_point point_at(values vals, float x, double across, coord mid, int zoom) {
+// The point (x, y), its marker's column `across` pixels from the centre.
+trace_point point_at(float x, float y, double across, coord mid, int zoom) {
     trace_point p{};
     p.x = x;
-    p.y = equation_value(vals, p.x);
+    p.y = y;
     if (p.y == 0.0f) {
         p.y = 0.0f; // never read out as -0
     }
@@ -276,11 +279,16 @@ trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
     // The marker's column from the tenths themselves, so that -0.1 and 0.1
     // stand as far from the y axis.
     const double across = static_cast<double>(tenths) * zoom / tenths_per_unit;
-    return point_at(vals, x_of(tenths), across, mid, zoom);
+    return point_at(x_of(tenths), equation_value(vals, x_of(tenths)), across, mid, zoom);
 }
 
 trace_point trace_at_x(values vals, float x, coord mid, int zoom) {
-    return point_at(vals, x, static_cast<double>(x) * zoom, mid, zoom);
+    return point_at(x, equation_value(vals, x), static_cast<double>(x) * zoom, mid, zoom);
+}
+
+trace_point trace_at_landmark(landmark m, coord mid, int zoom) {
+    const float x = static_cast<float>(m.x);
+    return point_at(x, static_cast<float>(m.y), static_cast<double>(x) * zoom, mid, zoom);
 }
 
 void trace_text(trace_point p, char (&text)[TRACE_TEXT_SIZE]) {

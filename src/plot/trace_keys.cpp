@@ -76,14 +76,14 @@ int next_landmark(const landmark_list& list, int mark, float x, int way) {
     }
     if (way > 0) {
         for (int i = 0; i < list.count; ++i) {
-            if (list.at[i].x > x) {
+            if (list.at[i].x >= x) {
                 return i;
             }
         }
         return -1;
     }
     for (int i = list.count - 1; i >= 0; --i) {
-        if (list.at[i].x < x) {
+        if (list.at[i].x <= x) {
             return i;
         }
     }

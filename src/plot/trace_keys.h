@@ -11,7 +11,7 @@ landmark_list trace_landmarks(values vals, int eqnum, int zoom);
 
 // The landmark to go to that way (1 right, -1 left): the neighbour of `mark`
 // in the list when the marker stands on landmark `mark`, else the nearest
-// one beyond x; -1 when there is none.
+// one at x or beyond it; -1 when there is none.
 int next_landmark(const landmark_list& list, int mark, float x, int way);
 
 // The status-line text at a landmark: "root   x = 1.732   y = 0",

@@ -29,6 +29,7 @@ void print_usage(std::FILE* out) {
                  "Keys:\n"
                  "  arrows, Enter  choose and run a command of the main menu\n"
                  "  T              trace a curve: arrows step, Space plays it, Esc ends\n"
+                 "                 Tab, Shift+Tab go to landmarks, digits to an x, D describes\n"
                  "  F1             help topics\n"
                  "  F5             draw the main screen afresh\n"
                  "  Esc            cancel a dialog; in the main menu, quit\n"

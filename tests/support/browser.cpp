@@ -208,6 +208,7 @@ browser_key named_key(const std::string& name) {
         {"Esc", {"Escape", "Escape", 27, ""}},
         {"Bksp", {"Backspace", "Backspace", 8, ""}},
         {"Tab", {"Tab", "Tab", 9, ""}},
+        {"Shift+Tab", {"Tab", "Tab", 9, "", 8}},
         {"Up", {"ArrowUp", "ArrowUp", 38, ""}},
         {"Down", {"ArrowDown", "ArrowDown", 40, ""}},
         {"Left", {"ArrowLeft", "ArrowLeft", 37, ""}},

@@ -76,6 +76,7 @@ const key_name web_keys[] = {
     {"Escape", KEY_ESC, 0},
     {"Backspace", KEY_BACKSPACE, 0},
     {"Tab", KEY_TAB, 0},
+    {"Shift+Tab", -1, SCAN_SHIFT_TAB}, // Tab with Shift held, and its touch key
     {"ArrowUp", -1, SCAN_UP},
     {"ArrowDown", -1, SCAN_DOWN},
     {"ArrowLeft", -1, SCAN_LEFT},

@@ -291,7 +291,7 @@
       if (e.metaKey) {
         return null;
       }
-      var entry = page.keyTable[e.key];
+      var entry = page.keyTable[e.key === 'Tab' && e.shiftKey ? 'Shift+Tab' : e.key];
       if (entry) {
         return entry[0] === 0 ? [0, entry[1]] : [entry[0]];
       }
