@@ -116,6 +116,8 @@ struct model {
     std::string typed;                  // the x typed so far
     bool swallow = false;               // Trace: the next key stops a sweep, and only that
     unsigned sweep_ms = 3000;           // Trace: the sweep's length, kept for the run
+    bool minus = false;                 // Trace: "-" came last; a number may follow
+    unsigned before_minus = 3000;       // the length before it
     std::vector<tone>* tones = nullptr; // where predicted tones go, if anywhere
 
     void feed(std::uint8_t b) {
@@ -386,6 +388,17 @@ struct model {
             }
             return;
         }
+        if (minus) {
+            // "-" and then a digit or point types a negative x, the sweep's
+            // length as before; any other key is read as itself.
+            minus = false;
+            if ((b >= '0' && b <= '9') || b == '.') {
+                sweep_ms = before_minus;
+                mode = typing;
+                typed = std::string("-") + static_cast<char>(b);
+                return;
+            }
+        }
         if (pending) {
             pending = false;
             trace_scan(b);
@@ -398,6 +411,8 @@ struct model {
         } else if (b == 'D' || b == 'd') {
             mode = describing;
         } else if (b == '+' || b == '-') {
+            minus = b == '-';
+            before_minus = sweep_ms;
             sweep_ms = trace_sweep_next_ms(sweep_ms, b == '+');
         } else if ((b >= '0' && b <= '9') || b == '.') {
             mode = typing;

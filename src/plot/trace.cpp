@@ -326,8 +326,11 @@ void trace_procedure(int zoom, coord mid) {
     quick_help(trace_keys_text);
     show_point(s, m, mid, zoom, place_x(s), false, false);
 
+    // A key read ahead, after "-", to be handled as if it came now.
+    int ahead = -1;
     for (;;) {
-        const int key = getch();
+        const int key = ahead >= 0 ? ahead : getch();
+        ahead = -1;
         if (key == KEY_ESC || key == KEY_ENTER) {
             break;
         }
@@ -335,8 +338,29 @@ void trace_procedure(int zoom, coord mid) {
             sweep(s, m, mid, zoom);
             continue;
         }
-        if (key == '+' || key == '-') {
-            trace_sweep_speed(key == '+');
+        if (key == '+') {
+            trace_sweep_speed(true);
+            continue;
+        }
+        if (key == '-') {
+            // Slower at once; but a digit or point right after it types a
+            // negative x instead, and the sweep keeps its length.
+            const unsigned length = trace_sweep_ms();
+            trace_sweep_speed(false);
+            const int next = getch();
+            if ((next >= '0' && next <= '9') || next == '.') {
+                trace_sweep_restore(length);
+                const char start[3] = {'-', static_cast<char>(next), '\0'};
+                double x = 0.0;
+                if (read_typed_x_from(start, x)) {
+                    to_typed_x(s, x);
+                    show_point(s, m, mid, zoom, place_x(s), false, true);
+                } else {
+                    show_place(s, point_of(s, mid, zoom));
+                }
+            } else {
+                ahead = next;
+            }
             continue;
         }
         if (key == KEY_TAB) {

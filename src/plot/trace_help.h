@@ -4,7 +4,7 @@
 
 // The keys, in one status line.
 constexpr const char* trace_keys_text =
-    "Left/Right step, Up/Down curve, Space plays, +/- speed, F1 help, Esc ends";
+    "Arrows, Tab landmarks, Space plays, +/- speed, D describe, F1 help, Esc ends";
 
 // Shows the Trace help topic (trace.hlp) full screen until a key, then puts
 // the screen back exactly as it was. Does nothing when the heap cannot hold

@@ -270,6 +270,10 @@ void trace_sweep_slower() {
     sweep_length() = trace_sweep_next_ms(sweep_length(), false);
 }
 
+void trace_sweep_restore(unsigned ms) {
+    sweep_length() = ms;
+}
+
 void trace_sweep_forget() {
     sweep_length() = sweep_lengths_ms[sweep_start_length];
 }

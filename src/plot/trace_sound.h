@@ -94,6 +94,8 @@ void trace_sweep_faster();
 void trace_sweep_slower();
 // Back to 3 seconds, as at the start of a run.
 void trace_sweep_forget();
+// Back to a length trace_sweep_ms gave.
+void trace_sweep_restore(unsigned ms);
 // The status line's text for the length: "sweep 6 seconds".
 enum { TRACE_SWEEP_TEXT_SIZE = 32 };
 void trace_sweep_text(char (&text)[TRACE_SWEEP_TEXT_SIZE]);
