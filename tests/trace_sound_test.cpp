@@ -300,6 +300,8 @@ TEST(TraceSound, F1ShowsTheTraceHelpAndReturnsToTraceAsItWas) {
     EXPECT_EQ(help.out, "");
     EXPECT_GT(count_colour(help.screen, 0, 0, 639, 479, 6), 200000) << "the topic's brown";
     EXPECT_GT(count_colour(help.screen, 100, 0, 639, 479, 14), 2000) << "its yellow text";
+    // Below its last line only a few yellow stars.
+    EXPECT_LT(count_colour(help.screen, 100, 360, 639, 479, 14), 40) << "text near the bottom";
     EXPECT_EQ(picture_diff(back.screen, at.screen), "");
     EXPECT_EQ(back.tones, at.tones);
     EXPECT_EQ(on.tones.back(), (tone{625, 40, 2})) << "on to x = 0.2";
