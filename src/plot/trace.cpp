@@ -245,6 +245,63 @@ bool step(trace_state& s, int scan, int zoom, bool& moved) {
     return true;
 }
 
+// The typed x from its first characters, and the marker there; with the
+// typing given up, the reading of where it stands again.
+void go_to_typed_x(trace_state& s, trace_marker& m, coord mid, int zoom, const char* start) {
+    double x = 0.0;
+    if (read_typed_x_from(start, x)) {
+        to_typed_x(s, x);
+        show_point(s, m, mid, zoom, place_x(s), false, true);
+    } else {
+        show_place(s, point_of(s, mid, zoom));
+    }
+}
+
+// "-": the sweep slower at once; but a digit or point right after it types a
+// negative x instead, and the sweep keeps its length. Any other key after it
+// is handed back in `ahead`.
+void slower_or_negative_x(trace_state& s, trace_marker& m, coord mid, int zoom, int& ahead) {
+    const unsigned length = trace_sweep_ms();
+    trace_sweep_speed(false);
+    const int next = getch();
+    if ((next >= '0' && next <= '9') || next == '.') {
+        trace_sweep_restore(length);
+        const char start[3] = {'-', static_cast<char>(next), '\0'};
+        go_to_typed_x(s, m, mid, zoom, start);
+    } else {
+        ahead = next;
+    }
+}
+
+// One key of Trace but the two that end it (Esc and Enter).
+void trace_key(trace_state& s, trace_marker& m, coord mid, int zoom, int key, int& ahead) {
+    if (key == KEY_SPACE) {
+        sweep(s, m, mid, zoom);
+    } else if (key == '+') {
+        trace_sweep_speed(true);
+    } else if (key == '-') {
+        slower_or_negative_x(s, m, mid, zoom, ahead);
+    } else if (key == KEY_TAB) {
+        const float from = place_x(s);
+        to_landmark(s, 1);
+        show_point(s, m, mid, zoom, from, true, true);
+    } else if (key == 'D' || key == 'd') {
+        describe_procedure(s.vals, s.eqnum, s.marks, zoom);
+    } else if (starts_typed_x(key)) {
+        const char start[2] = {static_cast<char>(key), '\0'};
+        go_to_typed_x(s, m, mid, zoom, start);
+    } else if (key == KEY_EXTENDED) {
+        const int scan = getch();
+        const float from = place_x(s);
+        bool moved = false;
+        if (scan == SCAN_F1) {
+            trace_help();
+        } else if (step(s, scan, zoom, moved)) {
+            show_point(s, m, mid, zoom, from, moved, true);
+        }
+    }
+}
+
 } // namespace
 
 unsigned trace_pitch(double offset) {
@@ -334,68 +391,7 @@ void trace_procedure(int zoom, coord mid) {
         if (key == KEY_ESC || key == KEY_ENTER) {
             break;
         }
-        if (key == KEY_SPACE) {
-            sweep(s, m, mid, zoom);
-            continue;
-        }
-        if (key == '+') {
-            trace_sweep_speed(true);
-            continue;
-        }
-        if (key == '-') {
-            // Slower at once; but a digit or point right after it types a
-            // negative x instead, and the sweep keeps its length.
-            const unsigned length = trace_sweep_ms();
-            trace_sweep_speed(false);
-            const int next = getch();
-            if ((next >= '0' && next <= '9') || next == '.') {
-                trace_sweep_restore(length);
-                const char start[3] = {'-', static_cast<char>(next), '\0'};
-                double x = 0.0;
-                if (read_typed_x_from(start, x)) {
-                    to_typed_x(s, x);
-                    show_point(s, m, mid, zoom, place_x(s), false, true);
-                } else {
-                    show_place(s, point_of(s, mid, zoom));
-                }
-            } else {
-                ahead = next;
-            }
-            continue;
-        }
-        if (key == KEY_TAB) {
-            const float from = place_x(s);
-            to_landmark(s, 1);
-            show_point(s, m, mid, zoom, from, true, true);
-            continue;
-        }
-        if (key == 'D' || key == 'd') {
-            describe_procedure(s.vals, s.eqnum, s.marks, zoom);
-            continue;
-        }
-        if (starts_typed_x(key)) {
-            double x = 0.0;
-            if (read_typed_x(key, x)) {
-                to_typed_x(s, x);
-                show_point(s, m, mid, zoom, place_x(s), false, true);
-            } else {
-                show_place(s, point_of(s, mid, zoom));
-            }
-            continue;
-        }
-        if (key != KEY_EXTENDED) {
-            continue;
-        }
-        const int scan = getch();
-        if (scan == SCAN_F1) {
-            trace_help();
-            continue;
-        }
-        const float from = place_x(s);
-        bool moved = false;
-        if (step(s, scan, zoom, moved)) {
-            show_point(s, m, mid, zoom, from, moved, true);
-        }
+        trace_key(s, m, mid, zoom, key, ahead);
     }
     hide_marker(m);
     image_free(m.under);

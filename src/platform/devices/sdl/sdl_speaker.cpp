@@ -98,6 +98,40 @@ double glide(double level, double target, double by) {
     return level + std::clamp(target - level, -by, by);
 }
 
+// Applies the changes that land on sample s or before it.
+void apply_events_due(Sint64 s, int channels) {
+    while (sp.event_count > 0 && sample_of(sp.events[sp.event_head].at) <= s) {
+        const tone_event& ev = sp.events[sp.event_head];
+        if (ev.hz > 0) {
+            sp.target = channels > 1 ? levels_of(ev.pan) : channel_levels{1, 1};
+            if (!sp.on && sp.gain <= 0) {
+                // From silence the tone's own ramp brings it in: its pan
+                // holds from the first sample.
+                sp.phase = 0;
+                sp.level = sp.target;
+            }
+            sp.hz = ev.hz;
+            sp.on = true;
+        } else {
+            sp.on = false;
+        }
+        sp.event_head = (sp.event_head + 1) % tone_event_capacity;
+        --sp.event_count;
+    }
+}
+
+// One frame of value v: as it is on a mono output, else on the left and
+// right channels at their levels, any further channels silent.
+void write_frame(Sint16* frame, int channels, double v) {
+    if (channels == 1) {
+        frame[0] = static_cast<Sint16>(v);
+        return;
+    }
+    frame[0] = static_cast<Sint16>(v * sp.level.left);
+    frame[1] = static_cast<Sint16>(v * sp.level.right);
+    std::fill(frame + 2, frame + channels, Sint16{0});
+}
+
 void audio_callback(void*, Uint8* stream, int len) {
     Sint16* out = reinterpret_cast<Sint16*>(stream);
     const int channels = sp.channels;
@@ -124,25 +158,7 @@ void audio_callback(void*, Uint8* stream, int len) {
     }
     double ramp_step = 1.0 / (ramp_seconds * sp.sample_rate);
     for (int i = 0; i < n; ++i) {
-        Sint64 s = static_cast<Sint64>(sp.next_sample) + i;
-        while (sp.event_count > 0 && sample_of(sp.events[sp.event_head].at) <= s) {
-            const tone_event& ev = sp.events[sp.event_head];
-            if (ev.hz > 0) {
-                sp.target = channels > 1 ? levels_of(ev.pan) : channel_levels{1, 1};
-                if (!sp.on && sp.gain <= 0) {
-                    // From silence the tone's own ramp brings it in: its pan
-                    // holds from the first sample.
-                    sp.phase = 0;
-                    sp.level = sp.target;
-                }
-                sp.hz = ev.hz;
-                sp.on = true;
-            } else {
-                sp.on = false;
-            }
-            sp.event_head = (sp.event_head + 1) % tone_event_capacity;
-            --sp.event_count;
-        }
+        apply_events_due(static_cast<Sint64>(sp.next_sample) + i, channels);
         sp.gain = sp.on ? std::min(1.0, sp.gain + ramp_step) : std::max(0.0, sp.gain - ramp_step);
         Sint16* frame = out + static_cast<ptrdiff_t>(i) * channels;
         if (sp.gain <= 0) {
@@ -156,13 +172,7 @@ void audio_callback(void*, Uint8* stream, int len) {
         sp.phase += static_cast<double>(sp.hz) / sp.sample_rate;
         sp.phase -= std::floor(sp.phase);
         double v = (sp.phase < 0.5 ? 1.0 : -1.0) * sp.gain * tone_amplitude;
-        if (channels == 1) {
-            frame[0] = static_cast<Sint16>(v);
-            continue;
-        }
-        frame[0] = static_cast<Sint16>(v * sp.level.left);
-        frame[1] = static_cast<Sint16>(v * sp.level.right);
-        std::fill(frame + 2, frame + channels, Sint16{0});
+        write_frame(frame, channels, v);
     }
     sp.next_sample += static_cast<Uint64>(n);
 }
