@@ -91,7 +91,7 @@ int next_landmark(const landmark_list& list, int mark, float x, int way) {
 }
 
 void landmark_text(landmark m, bool on_grid, char (&text)[TRACE_TEXT_SIZE]) {
-    char name[16];
+    char name[24];
     if (m.kind == landmark_meets) {
         std::snprintf(name, sizeof name, "meets y%d", m.other_slot + 1);
     } else {
@@ -100,8 +100,11 @@ void landmark_text(landmark m, bool on_grid, char (&text)[TRACE_TEXT_SIZE]) {
     char xs[NUMBER_TEXT_SIZE], ys[NUMBER_TEXT_SIZE];
     number_text(static_cast<float>(m.x), xs);
     number_text(static_cast<float>(m.y), ys);
-    std::snprintf(text, sizeof text, "%s   x = %s   y = %s%s", name, xs, ys,
-                  on_grid ? "" : ", off the grid");
+    // At most 11 + 7 + 10 + 7 + 10 + 14 characters: it always fits.
+    if (std::snprintf(text, sizeof text, "%s   x = %s   y = %s%s", name, xs, ys,
+                      on_grid ? "" : ", off the grid") < 0) {
+        text[0] = '\0';
+    }
 }
 
 int tenth_beside(double x, int way) {
