@@ -167,7 +167,7 @@ TEST(LandmarkKeys, ATypedXMovesTheMarkerOrIsGivenUp) {
         // After a typed x the steps go on from the neighbouring tenth.
         {"x2", "2.37<Enter><Right>", "x = 2.4   y = 5.76"},
         // A text with no number is refused, and the typing goes on.
-        {"x2", "-<Enter>", "go to x = -_"},
+        {"x2", "-.<Enter>", "go to x = -._"},
     };
     for (const typed_case& c : cases) {
         SCOPED_TRACE(std::string(c.slot) + " with " + c.keys);

@@ -32,6 +32,7 @@
 #include "platform/devices/keys.h"
 #include "plot/trace.h"
 #include "plot/trace_keys.h"
+#include "plot/trace_sound.h"
 #include "support/harness.h"
 
 namespace {
@@ -89,8 +90,9 @@ const std::vector<key> other_extended = {
     named("F2"),   named("F3"),  named("F4"),   named("F6"),   named("F7"),       named("F8"),
     named("F9"),   named("F10"), named("F11"),  named("F12"),  named("Shift+Tab")};
 
-// The program's screens, as far as keys and tones go. Trace's pitches come
-// from the program's own trace_at (their values are checked on their own).
+// The program's screens, as far as keys and tones go. Trace's sounds come
+// from the program's own trace_step_sounds and trace_sweep_step (their
+// values are checked on their own).
 struct model {
     enum screen { menu, chooser, entry, zoom, roots, values, help, topic, trace };
     enum command { new_graph, roots_command, values_command, trace_command };
@@ -113,6 +115,9 @@ struct model {
     trace_mode mode = stepping;
     std::string typed;                  // the x typed so far
     bool swallow = false;               // Trace: the next key stops a sweep, and only that
+    unsigned sweep_ms = 3000;           // Trace: the sweep's length, kept for the run
+    bool minus = false;                 // Trace: "-" came last; a number may follow
+    unsigned before_minus = 3000;       // the length before it
     std::vector<tone>* tones = nullptr; // where predicted tones go, if anywhere
 
     void feed(std::uint8_t b) {
@@ -251,27 +256,43 @@ struct model {
         return exact ? trace_at_x(traced_values(), exact_x, {440, 210}, scale) : point(tenths);
     }
 
-    // The landmarks with the model's own slots as the other equations.
-    void find_marks() {
-        other_equations others{};
+    // The model's own slots but the traced one, as the other equations.
+    other_equations others() const {
+        other_equations o{};
         for (int k = 0; k < 6; ++k) {
             if (k != traced && !text[static_cast<size_t>(k)].empty()) {
-                others.slot[others.count] = k;
-                others.vals[others.count++] = get_values(text[static_cast<size_t>(k)].c_str());
+                o.slot[o.count] = k;
+                o.vals[o.count++] = get_values(text[static_cast<size_t>(k)].c_str());
             }
         }
-        const double e = 180.0 / scale;
-        marks = find_landmarks(traced_values(), others, -e, e);
+        return o;
     }
 
-    // The tone of Trace's point: its pitch, or the click.
-    void sound_point() {
-        const trace_point p = here();
-        if (p.hz != 0) {
-            sound(p.hz, trace_tone_ms);
-        } else {
-            sound(trace_click_hz, trace_click_ms);
+    void find_marks() {
+        const double e = 180.0 / scale;
+        marks = find_landmarks(traced_values(), others(), -e, e);
+    }
+
+    trace_curve curve() const {
+        return trace_curve{traced_values(), others(), {440, 210}, scale, edge()};
+    }
+
+    float place_x() const {
+        return exact ? exact_x : static_cast<float>(tenths) / 10.0f;
+    }
+
+    // The tones of a list of sounds; its silences sound nothing.
+    void sound_all(const trace_sounds& s) {
+        for (int i = 0; i < s.count; ++i) {
+            if (s.at[i].hz != 0) {
+                sound(s.at[i].hz, s.at[i].ms, s.at[i].pan);
+            }
         }
+    }
+
+    // The sounds of arriving where the marker stands, from x = from.
+    void sound_point(float from, bool moved) {
+        sound_all(trace_step_sounds(curve(), from, here(), moved, trace_tone_ms));
     }
 
     int edge() const {
@@ -297,7 +318,7 @@ struct model {
                 break;
             }
         }
-        sound_point();
+        sound_point(place_x(), false);
     }
 
     // The typed x's line: the equation text's five characters, at most 13;
@@ -330,7 +351,7 @@ struct model {
             exact = true;
             mark = -1;
             mode = stepping;
-            sound_point();
+            sound_point(place_x(), false);
         } else if (b == KEY_BACKSPACE) {
             if (!typed.empty()) {
                 typed.pop_back();
@@ -367,6 +388,17 @@ struct model {
             }
             return;
         }
+        if (minus) {
+            // "-" and then a digit or point types a negative x, the sweep's
+            // length as before; any other key is read as itself.
+            minus = false;
+            if ((b >= '0' && b <= '9') || b == '.') {
+                sweep_ms = before_minus;
+                mode = typing;
+                typed = std::string("-") + static_cast<char>(b);
+                return;
+            }
+        }
         if (pending) {
             pending = false;
             trace_scan(b);
@@ -378,32 +410,50 @@ struct model {
             to_landmark(1);
         } else if (b == 'D' || b == 'd') {
             mode = describing;
-        } else if ((b >= '0' && b <= '9') || b == '-' || b == '.') {
+        } else if (b == '+' || b == '-') {
+            minus = b == '-';
+            before_minus = sweep_ms;
+            sweep_ms = trace_sweep_next_ms(sweep_ms, b == '+');
+        } else if ((b >= '0' && b <= '9') || b == '.') {
             mode = typing;
             typed = std::string(1, static_cast<char>(b));
         } else if (b == KEY_SPACE) {
-            // The next key comes 60 ms after Space, when two of the sweep's
-            // 40 ms steps have sounded; it stops the sweep there.
+            // The next key comes 60 ms after Space; the sweep looks for it
+            // after steps that add up to 100 ms or more, and a look costs
+            // the virtual clock 1 ms. It stops at the first look that finds
+            // it.
             exact = false;
             mark = -1;
-            for (int i = 0; i < 2; ++i) {
-                tenths = static_cast<int>(std::lround(-edge() + 2.0 * edge() * i / 74.0));
-                sound_point();
+            trace_sweep sw{sweep_ms, 0, 0};
+            unsigned t = 0;
+            for (int i = 0; i < trace_sweep_tones; ++i) {
+                tenths = trace_sweep_tenths(i, edge());
+                bool look = false;
+                const trace_sounds step = trace_sweep_step(curve(), i, sw, look);
+                sound_all(step);
+                for (int k = 0; k < step.count; ++k) {
+                    t += step.at[k].ms;
+                }
+                t += look ? 1 : 0;
+                if (look && t >= 60) {
+                    swallow = true;
+                    break;
+                }
             }
-            swallow = true;
         }
     }
 
     // Tab and Shift+Tab: to the next landmark that way, or the same tone
     // again where there is none.
     void to_landmark(int way) {
+        const float from = place_x();
         const int next = next_landmark(marks, mark, exact ? exact_x : tenths / 10.0f, way);
         if (next >= 0) {
             mark = next;
             exact = true;
             exact_x = static_cast<float>(marks.at[next].x);
         }
-        sound_point();
+        sound_point(from, true);
     }
 
     void trace_scan(std::uint8_t scan) {
@@ -412,6 +462,13 @@ struct model {
             to_landmark(-1);
             return;
         }
+        if (scan == SCAN_F1) {
+            mode = describing; // the help topic: any key comes back
+            return;
+        }
+        const float from = place_x();
+        const bool moved =
+            scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN;
         if (exact &&
             (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN)) {
             // Off the tenths, the first step goes to the neighbouring tenth.
@@ -442,7 +499,7 @@ struct model {
         }
         exact = false;
         mark = -1;
-        sound_point();
+        sound_point(from, moved);
     }
 
     void feed(const key& k) {
@@ -451,9 +508,9 @@ struct model {
         }
     }
 
-    void sound(unsigned hz, unsigned ms) {
+    void sound(unsigned hz, unsigned ms, int pan = 0) {
         if (tones) {
-            tones->push_back({hz, ms});
+            tones->push_back({hz, ms, pan});
         }
     }
 
@@ -627,8 +684,8 @@ struct generator {
                 return named("Space");
             }
             if (r < 68) {
-                return pick(
-                    {byte_key('D'), byte_key('d'), byte_key('1' + below(9)), byte_key('-')});
+                return pick({byte_key('D'), byte_key('d'), byte_key('1' + below(9)), byte_key('-'),
+                             byte_key('+'), f1});
             }
             if (r < 74) {
                 return pick({esc, enter});
@@ -720,7 +777,8 @@ std::string tone_mismatch(const std::vector<tone>& want, const std::vector<tone>
         return "";
     }
     auto show = [&](const std::vector<tone>& t) {
-        return i < t.size() ? std::to_string(t[i].hz) + " " + std::to_string(t[i].ms)
+        return i < t.size() ? std::to_string(t[i].hz) + " " + std::to_string(t[i].ms) + " pan " +
+                                  std::to_string(t[i].pan)
                             : std::string("none");
     };
     return "tone " + std::to_string(i) + " of " + std::to_string(want.size()) + " predicted, " +

@@ -119,6 +119,7 @@ TEST(Package, BuildsCleanHoldsEverythingAndItsProgramFindsItsHelp) {
         {"usr/share/curvana/general.hlp", "-rw-r--r--"},
         {"usr/share/curvana/faq.hlp", "-rw-r--r--"},
         {"usr/share/curvana/about.hlp", "-rw-r--r--"},
+        {"usr/share/curvana/trace.hlp", "-rw-r--r--"},
         {"usr/share/doc/curvana/changelog.Debian.gz", "-rw-r--r--"},
         {"usr/share/doc/curvana/copyright", "-rw-r--r--"},
         {"usr/share/icons/hicolor/128x128/apps/curvana.png", "-rw-r--r--"},

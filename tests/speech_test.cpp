@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/devices/device.h"
+#include "plot/trace_help.h"
 #include "support/harness.h"
 #include "support/journey.h"
 #include "support/xvfb.h"
@@ -55,7 +56,7 @@ const std::vector<speech_step> steps = {
      {"Type the equation as you would write it, without any special characters."}},
     {{"x", "2", "Return"}, "x2<Enter>", {"Graphing...", "Plotting points...", menu_hint}},
     {{"t"}, "t", {"Use Arrow Keys to select an equation. Press ENTER to trace it."}},
-    {{"Return"}, "<Enter>", {"x = 0   y = 0"}},
+    {{"Return"}, "<Enter>", {trace_keys_text}},
     {{"Right", "Right"}, "<Right><Right>", {"x = 0.1   y = 0.01", "x = 0.2   y = 0.04"}},
     {{"Escape"}, "<Esc>", {menu_hint}},
 };

@@ -134,13 +134,13 @@ size_t settle_on(browser& b, const picture& expected, const std::vector<blink_pi
 std::string tone_lines(const std::vector<tone>& tones) {
     std::string s;
     for (const tone& t : tones) {
-        s += std::to_string(t.hz) + " " + std::to_string(t.ms) + "\n";
+        s += std::to_string(t.hz) + " " + std::to_string(t.ms) + " " + std::to_string(t.pan) + "\n";
     }
     return s;
 }
 
-// The page played the replay tool's tones: the same pitches in the same
-// order, each as long within a millisecond. A tone lasts the delays the
+// The page played the replay tool's tones: the same pitches and pans in the
+// same order, each as long within a millisecond. A tone lasts the delays the
 // program asked for plus the time the program itself took while it
 // sounded, which on a real clock can round up to one more millisecond.
 ::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected,
@@ -157,12 +157,12 @@ std::string tone_lines(const std::vector<tone>& tones) {
         value_of(b, window + ".curvana.tones.map(t => t.join(' ') + '\\n').join('')");
     std::istringstream in(played);
     std::vector<tone> got;
-    for (tone t{}; in >> t.hz >> t.ms;) {
+    for (tone t{}; in >> t.hz >> t.ms >> t.pan;) {
         got.push_back(t);
     }
     bool same = got.size() == expected.size();
     for (size_t i = 0; same && i < got.size(); ++i) {
-        same = got[i].hz == expected[i].hz &&
+        same = got[i].hz == expected[i].hz && got[i].pan == expected[i].pan &&
                std::abs(static_cast<int>(got[i].ms) - static_cast<int>(expected[i].ms)) <= 1;
     }
     if (same) {

@@ -466,7 +466,7 @@ bool write_content(FILE* f, output_content what, const unsigned char* shown) {
     bool ok = true;
     for (int i = 0; ok && i < headless_tone_count(); ++i) {
         const headless_tone t = headless_tone_at(i);
-        ok = std::fprintf(f, "%u %u\n", t.hz, t.ms) > 0;
+        ok = std::fprintf(f, "%u %u %llu %d\n", t.hz, t.ms, t.start_ms, t.pan) > 0;
     }
     return ok;
 }

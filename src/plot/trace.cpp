@@ -17,7 +17,9 @@
 #include "platform/screen/graphics.h"
 #include "plot/describe.h"
 #include "plot/grid.h"
+#include "plot/trace_help.h"
 #include "plot/trace_keys.h"
+#include "plot/trace_sound.h"
 #include "shell/status.h"
 
 namespace {
@@ -93,17 +95,6 @@ void move_marker(trace_marker& m, coord at, int color) {
     draw_marker(at, color);
 }
 
-void play_point(trace_point p) {
-    if (p.hz != 0) {
-        beep(p.hz, trace_tone_ms);
-    } else {
-        // The click is short, but the step lasts as long as a tone, so a
-        // sweep takes the same time whatever the curve.
-        beep(trace_click_hz, trace_click_ms);
-        delay(trace_tone_ms - trace_click_ms);
-    }
-}
-
 trace_point point_of(const trace_state& s, coord mid, int zoom) {
     if (s.mark >= 0) {
         return trace_at_landmark(s.marks.at[s.mark], mid, zoom);
@@ -117,8 +108,6 @@ void show_reading(trace_point p) {
     quick_help(text);
 }
 
-// One step: the marker to the point, its reading on the status line, its
-// tone.
 // The reading of the marker's place: a landmark's name and point, or x and
 // y.
 void show_place(const trace_state& s, trace_point p) {
@@ -131,11 +120,23 @@ void show_place(const trace_state& s, trace_point p) {
     }
 }
 
-void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom) {
+// Where the marker stands, in x.
+float place_x(const trace_state& s) {
+    return s.exact ? s.x : x_of(s.tenths);
+}
+
+// One step: the marker to the point, its reading on the status line (when
+// `read`), its sounds (with those of the way from x = from when it moved
+// along the curve).
+void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom, float from, bool moved,
+                bool read) {
     const trace_point p = point_of(s, mid, zoom);
     move_marker(m, p.screen, slot_bright(s.eqnum));
-    show_place(s, p);
-    play_point(p);
+    if (read) {
+        show_place(s, p);
+    }
+    trace_play(
+        trace_step_sounds(trace_curve_of(s.eqnum, mid, zoom), from, p, moved, trace_tone_ms));
 }
 
 // The x nearest to 0, in tenths, where the equation has a value; 0 when it
@@ -168,15 +169,17 @@ int next_stored(int eqnum, int step) {
 // following, one tone each; a key stops it (and does nothing else). The
 // reading of where it stopped is shown at the end.
 void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
+    const trace_curve curve = trace_curve_of(s.eqnum, mid, zoom);
+    trace_sweep sw = trace_sweep_start();
     s.exact = false;
     s.mark = -1;
     for (int i = 0; i < trace_sweep_tones; ++i) {
-        const double share = static_cast<double>(i) / (trace_sweep_tones - 1);
-        s.tenths = static_cast<int>(std::lround(-s.edge + 2.0 * s.edge * share));
+        s.tenths = trace_sweep_tenths(i, s.edge);
         const trace_point p = point_of(s, mid, zoom);
         move_marker(m, p.screen, slot_bright(s.eqnum));
-        play_point(p);
-        if (kbhit()) {
+        bool look = false;
+        trace_play(trace_sweep_step(curve, i, sw, look));
+        if (look && kbhit()) {
             if (getch() == KEY_EXTENDED) {
                 getch();
             }
@@ -209,15 +212,17 @@ void to_typed_x(trace_state& s, double x) {
 }
 
 // Applies the scan code of an extended key: a step along x (kept within the
-// grid), back to x = 0, or to another equation. False for the keys Trace
-// does not use.
-bool step(trace_state& s, int scan, int zoom) {
+// grid), back to x = 0, or to another equation; `moved` says whether it was
+// a step along the curve. False for the keys Trace does not use.
+bool step(trace_state& s, int scan, int zoom, bool& moved) {
+    moved = false;
     if (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN) {
         const int by = (scan == SCAN_LEFT || scan == SCAN_RIGHT) ? 1 : tenths_per_unit;
         const int way = (scan == SCAN_LEFT || scan == SCAN_PGDN) ? -1 : 1;
         // Off the tenths, the first step goes to the neighbouring tenth.
         const int from = s.exact ? tenth_beside(s.x, way) - way : s.tenths;
         s.tenths = std::max(-s.edge, std::min(s.edge, from + way * by));
+        moved = true;
     } else if (scan == SCAN_HOME) {
         s.tenths = 0;
     } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
@@ -229,6 +234,7 @@ bool step(trace_state& s, int scan, int zoom) {
         s.vals = get_values(equations(s.eqnum));
         s.marks = trace_landmarks(s.vals, s.eqnum, zoom);
     } else if (scan == SCAN_SHIFT_TAB) {
+        moved = true;
         return to_landmark(s, -1);
     } else {
         return false;
@@ -236,6 +242,63 @@ bool step(trace_state& s, int scan, int zoom) {
     s.exact = false;
     s.mark = -1;
     return true;
+}
+
+// The typed x from its first characters, and the marker there; with the
+// typing given up, the reading of where it stands again.
+void go_to_typed_x(trace_state& s, trace_marker& m, coord mid, int zoom, const char* start) {
+    double x = 0.0;
+    if (read_typed_x_from(start, x)) {
+        to_typed_x(s, x);
+        show_point(s, m, mid, zoom, place_x(s), false, true);
+    } else {
+        show_place(s, point_of(s, mid, zoom));
+    }
+}
+
+// "-": the sweep slower at once; but a digit or point right after it types a
+// negative x instead, and the sweep keeps its length. Any other key after it
+// is handed back in `ahead`.
+void slower_or_negative_x(trace_state& s, trace_marker& m, coord mid, int zoom, int& ahead) {
+    const unsigned length = trace_sweep_ms();
+    trace_sweep_speed(false);
+    const int next = getch();
+    if ((next >= '0' && next <= '9') || next == '.') {
+        trace_sweep_restore(length);
+        const char start[3] = {'-', static_cast<char>(next), '\0'};
+        go_to_typed_x(s, m, mid, zoom, start);
+    } else {
+        ahead = next;
+    }
+}
+
+// One key of Trace but the two that end it (Esc and Enter).
+void trace_key(trace_state& s, trace_marker& m, coord mid, int zoom, int key, int& ahead) {
+    if (key == KEY_SPACE) {
+        sweep(s, m, mid, zoom);
+    } else if (key == '+') {
+        trace_sweep_speed(true);
+    } else if (key == '-') {
+        slower_or_negative_x(s, m, mid, zoom, ahead);
+    } else if (key == KEY_TAB) {
+        const float from = place_x(s);
+        to_landmark(s, 1);
+        show_point(s, m, mid, zoom, from, true, true);
+    } else if (key == 'D' || key == 'd') {
+        describe_procedure(s.vals, s.eqnum, s.marks, zoom);
+    } else if (starts_typed_x(key)) {
+        const char start[2] = {static_cast<char>(key), '\0'};
+        go_to_typed_x(s, m, mid, zoom, start);
+    } else if (key == KEY_EXTENDED) {
+        const int scan = getch();
+        const float from = place_x(s);
+        bool moved = false;
+        if (scan == SCAN_F1) {
+            trace_help();
+        } else if (step(s, scan, zoom, moved)) {
+            show_point(s, m, mid, zoom, from, moved, true);
+        }
+    }
 }
 
 } // namespace
@@ -315,42 +378,19 @@ void trace_procedure(int zoom, coord mid) {
     trace_state s{eqnum, get_values(equations(eqnum)), 0, edge};
     s.tenths = nearest_defined(s.vals, edge, mid, zoom);
     s.marks = trace_landmarks(s.vals, eqnum, zoom);
-    show_point(s, m, mid, zoom);
+    // The keys first; the readings follow from the first step on.
+    quick_help(trace_keys_text);
+    show_point(s, m, mid, zoom, place_x(s), false, false);
 
+    // A key read ahead, after "-", to be handled as if it came now.
+    int ahead = -1;
     for (;;) {
-        const int key = getch();
+        const int key = ahead >= 0 ? ahead : getch();
+        ahead = -1;
         if (key == KEY_ESC || key == KEY_ENTER) {
             break;
         }
-        if (key == KEY_SPACE) {
-            sweep(s, m, mid, zoom);
-            continue;
-        }
-        if (key == KEY_TAB) {
-            to_landmark(s, 1);
-            show_point(s, m, mid, zoom);
-            continue;
-        }
-        if (key == 'D' || key == 'd') {
-            describe_procedure(s.vals, s.eqnum, s.marks, zoom);
-            continue;
-        }
-        if (starts_typed_x(key)) {
-            double x = 0.0;
-            if (read_typed_x(key, x)) {
-                to_typed_x(s, x);
-                show_point(s, m, mid, zoom);
-            } else {
-                show_place(s, point_of(s, mid, zoom));
-            }
-            continue;
-        }
-        if (key != KEY_EXTENDED) {
-            continue;
-        }
-        if (step(s, getch(), zoom)) {
-            show_point(s, m, mid, zoom);
-        }
+        trace_key(s, m, mid, zoom, key, ahead);
     }
     hide_marker(m);
     image_free(m.under);

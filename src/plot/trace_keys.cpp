@@ -121,8 +121,17 @@ bool starts_typed_x(int key) {
 }
 
 bool read_typed_x(int first, double& x) {
-    char typed[typed_max + 1] = {static_cast<char>(first), '\0'};
-    int n = 1;
+    const char start[2] = {static_cast<char>(first), '\0'};
+    return read_typed_x_from(start, x);
+}
+
+bool read_typed_x_from(const char* start, double& x) {
+    char typed[typed_max + 1] = {};
+    int n = 0;
+    while (n < typed_max && start[n] != '\0') {
+        typed[n] = start[n];
+        ++n;
+    }
     show_typing(typed);
     for (;;) {
         const int key = getch();

@@ -31,3 +31,5 @@ bool starts_typed_x(int key);
 // erases, other keys beep. True with x when Enter takes a number; false
 // when Esc gives the typing up.
 bool read_typed_x(int first, double& x);
+// The same, from the characters already typed.
+bool read_typed_x_from(const char* start, double& x);

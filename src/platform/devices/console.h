@@ -29,6 +29,10 @@ void kbhit_quiet(unsigned hundredths);
 void gettime(struct time* timep);
 void delay(unsigned milliseconds);
 void sound(unsigned frequency);
+// Starts a tone as sound() does, placed between the left speaker (-100) and
+// the right one (100); 0 centres it, as sound() does. A mono output ignores
+// the pan.
+void sound_panned(unsigned frequency, int pan);
 void nosound();
 // A tone of hz for ms milliseconds: sound, delay, nosound.
 inline void beep(unsigned hz, unsigned ms) {

@@ -53,6 +53,7 @@ struct headless_state {
     bool throw_at_end = false;
     bool tone_on = false;
     unsigned tone_hz = 0;
+    int tone_pan = 0;
     long long tone_start = 0;
     std::vector<headless_tone> tones;
     // What a screen reader would have been handed: the last messages (a
@@ -273,7 +274,7 @@ int headless_tone_count() {
 
 headless_tone headless_tone_at(int index) {
     if (index < 0 || index >= headless_tone_count()) {
-        return headless_tone{0, 0};
+        return headless_tone{0, 0, 0, 0};
     }
     return dev.tones[static_cast<size_t>(index)];
 }
@@ -350,15 +351,21 @@ void delay(unsigned milliseconds) {
 }
 
 void sound(unsigned frequency) {
+    sound_panned(frequency, 0);
+}
+
+void sound_panned(unsigned frequency, int pan) {
     nosound();
     dev.tone_on = true;
     dev.tone_hz = frequency;
+    dev.tone_pan = std::clamp(pan, -100, 100);
     dev.tone_start = dev.now_ms;
 }
 
 void nosound() {
     if (dev.tone_on) {
-        dev.tones.push_back({dev.tone_hz, static_cast<unsigned>(dev.now_ms - dev.tone_start)});
+        dev.tones.push_back({dev.tone_hz, static_cast<unsigned>(dev.now_ms - dev.tone_start),
+                             static_cast<unsigned long long>(dev.tone_start), dev.tone_pan});
         dev.tone_on = false;
     }
 }

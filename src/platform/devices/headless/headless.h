@@ -38,10 +38,14 @@ void headless_throw_at_end(bool on);
 int headless_quiet_breaks();
 unsigned headless_longest_quiet();
 
-// Tones, in the order they were sounded: frequency and length in virtual ms.
+// Tones, in the order they were sounded: frequency, length in virtual ms,
+// the moment it started on the virtual clock and its pan (-100 left, 0
+// centred, 100 right).
 struct headless_tone {
     unsigned hz;
     unsigned ms;
+    unsigned long long start_ms;
+    int pan;
 };
 int headless_tone_count();
 headless_tone headless_tone_at(int index);

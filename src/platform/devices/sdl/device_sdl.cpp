@@ -490,11 +490,15 @@ long long tone_lateness() {
 } // namespace
 
 void sound(unsigned frequency) {
-    speaker_change(std::min(frequency, 20000u), tone_lateness());
+    sound_panned(frequency, 0);
+}
+
+void sound_panned(unsigned frequency, int pan) {
+    speaker_change(std::min(frequency, 20000u), std::clamp(pan, -100, 100), tone_lateness());
 }
 
 void nosound() {
-    speaker_change(0, tone_lateness());
+    speaker_change(0, 0, tone_lateness());
 }
 
 void device_sdl_present(bool whole_screen) {

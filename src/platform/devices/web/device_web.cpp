@@ -52,9 +52,9 @@ void web_time_of_day(int* fields);
 void web_wait_key(int ms);
 // Waits `ms` milliseconds whatever arrives.
 void web_sleep(double ms);
-// A tone of `hz` starts now; the tone that started last ends after exactly
-// `ms` milliseconds.
-void web_tone_start(int hz);
+// A tone of `hz` starts now, panned from -100 (left) to 100 (right); the
+// tone that started last ends after exactly `ms` milliseconds.
+void web_tone_start(int hz, int pan);
 void web_tone_end(double ms);
 // The page's text for screen readers: a message shown, the text of a dialog
 // ("" when it closes) and the rows of the values table ("" when it closes).
@@ -364,8 +364,14 @@ void gettime(struct time* t) {
 }
 
 void sound(unsigned frequency) {
+    sound_panned(frequency, 0);
+}
+
+void sound_panned(unsigned frequency, int pan) {
     nosound();
-    web_tone_start(static_cast<int>(frequency > 20000 ? 20000 : frequency));
+    web_tone_start(static_cast<int>(frequency > 20000 ? 20000 : frequency), pan < -100  ? -100
+                                                                            : pan > 100 ? 100
+                                                                                        : pan);
     web.tone_on = true;
     web.tone_start = web_now_ms();
     web.delay_asked = 0;

@@ -88,8 +88,8 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  web_tone_start: function (hz) {
-    Module.page.toneStart(hz);
+  web_tone_start: function (hz, pan) {
+    Module.page.toneStart(hz, pan);
   },
 
   web_tone_end: function (ms) {

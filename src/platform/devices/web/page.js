@@ -27,7 +27,7 @@
     loadedAt: Date.now(),
     state: 'loading', // loading, running, ended, failed
     status: null, // the exit status of the run that ended
-    tones: [], // [hz, ms] of every tone of this run, in order
+    tones: [], // [hz, ms, pan] of every tone of this run, in order
     prevented: 0, // keys kept from the browser
     output: [], // the program's standard output and error, by line
     page: null,
@@ -52,26 +52,40 @@
     }
   }
 
-  function playTone(hz) {
+  // A tone panned from -100 (left) to 100 (right). A panned tone goes
+  // through a stereo panner, which shares its power between the channels;
+  // it is made louder by the square root of 2 so that near the middle it
+  // has the level of a centred one, which reaches both channels whole. A
+  // mono output plays every tone centred.
+  function playTone(hz, pan) {
     if (!audio || audio.state !== 'running') {
       return null;
     }
     var t0 = audio.currentTime + LEAD;
     var osc = audio.createOscillator();
     var gain = audio.createGain();
+    var level = LEVEL;
     osc.type = 'square';
     osc.frequency.value = hz;
-    gain.gain.setValueAtTime(0, t0);
-    gain.gain.linearRampToValueAtTime(LEVEL, t0 + RAMP);
     osc.connect(gain);
-    gain.connect(audio.destination);
+    if (pan !== 0 && audio.createStereoPanner && audio.destination.maxChannelCount >= 2) {
+      var panner = audio.createStereoPanner();
+      panner.pan.value = pan / 100;
+      gain.connect(panner);
+      panner.connect(audio.destination);
+      level = LEVEL * Math.SQRT2;
+    } else {
+      gain.connect(audio.destination);
+    }
+    gain.gain.setValueAtTime(0, t0);
+    gain.gain.linearRampToValueAtTime(level, t0 + RAMP);
     osc.start(t0);
-    return { osc: osc, gain: gain, t0: t0 };
+    return { osc: osc, gain: gain, t0: t0, level: level };
   }
 
   function stopTone(voice, ms) {
     var end = Math.max(voice.t0 + ms / 1000, audio.currentTime);
-    voice.gain.gain.setValueAtTime(LEVEL, end);
+    voice.gain.gain.setValueAtTime(voice.level, end);
     voice.gain.gain.linearRampToValueAtTime(0, end + RAMP);
     voice.osc.stop(end + 2 * RAMP);
   }
@@ -226,6 +240,7 @@
       timer: null,
       voice: null,
       toneHz: 0,
+      tonePan: 0,
     };
     page.open = function () {
       page.context = canvas.getContext ? canvas.getContext('2d', quietCanvas()) : null;
@@ -256,12 +271,13 @@
         wake();
       }
     };
-    page.toneStart = function (hz) {
+    page.toneStart = function (hz, pan) {
       page.toneHz = hz;
-      page.voice = playTone(hz);
+      page.tonePan = pan;
+      page.voice = playTone(hz, pan);
     };
     page.toneEnd = function (ms) {
-      curvana.tones.push([page.toneHz, Math.round(ms)]);
+      curvana.tones.push([page.toneHz, Math.round(ms), page.tonePan]);
       if (page.voice) {
         stopTone(page.voice, ms);
         page.voice = null;
