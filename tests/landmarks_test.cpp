@@ -176,4 +176,26 @@ TEST(equation_roots, of_any_power_are_the_nearest_floats) {
     }
 }
 
+// A turning point that lies exactly on an end of the range asked for is
+// still one: x3-3x has its maximum at -1 and its minimum at 1.
+TEST(find_landmarks, keeps_a_turn_on_an_end_of_the_range) {
+    struct row {
+        double left, right;
+        landmark_kind kind;
+        double x;
+    } rows[] = {
+        {-1.2, -1.0, landmark_maximum, -1.0},
+        {-1.0, -0.8, landmark_maximum, -1.0},
+        {1.0, 1.2, landmark_minimum, 1.0},
+        {0.8, 1.0, landmark_minimum, 1.0},
+    };
+    for (const row& r : rows) {
+        const landmark_list got =
+            find_landmarks(values{1, 3, -3, 0}, other_equations{}, r.left, r.right);
+        ASSERT_EQ(got.count, 1) << r.left << " to " << r.right << ": " << describe(got);
+        EXPECT_EQ(got.at[0].kind, r.kind);
+        EXPECT_EQ(got.at[0].x, r.x);
+    }
+}
+
 } // namespace

@@ -433,8 +433,12 @@ void add_roots(landmark_list& list, values vals, double left, double right) {
 void add_turns(landmark_list& list, values vals, double left, double right) {
     const domain d = domain_of(vals);
     const domain both{d.negative, d.zero && d.negative};
-    const zero_list turns =
-        zeros_within(derivative(add_equation(terms{}, vals, 1.0)), both, left, right);
+    // The slope's sign is read a little beyond each end too, so a turn that
+    // lies exactly on an end is still seen to turn; add_landmark keeps only
+    // those within the ends.
+    const double margin = 0.05 + (right - left) * 0.01;
+    const zero_list turns = zeros_within(derivative(add_equation(terms{}, vals, 1.0)), both,
+                                         left - margin, right + margin);
     for (int i = 0; i < turns.n; ++i) {
         const zero_point p = turns.at[i];
         if (p.before == 0 || p.after == 0 || p.before == p.after) {
