@@ -653,7 +653,8 @@ const std::string layout_faults_js = R"JS((() => {
 size_t tap_all(browser& b, const std::string& script) {
     size_t taps = 0;
     for (const browser_key& k : keys_of(script)) {
-        const std::string shift = (k.modifiers & 8) ? "[data-shift]" : ":not([data-shift])";
+        const std::string shift =
+            k.key == "Tab" && (k.modifiers & 8) ? "[data-shift]" : ":not([data-shift])";
         rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]" + shift);
         EXPECT_TRUE(r.shown) << "no touch key " << k.key;
         if (!r.shown) {
@@ -667,16 +668,16 @@ size_t tap_all(browser& b, const std::string& script) {
 }
 
 void touch_screen(browser& b) {
-    ASSERT_FALSE(devtools(b, "Emulation.setTouchEmulationEnabled",
-                          R"({"enabled":true,"maxTouchPoints":5})")
-                     .empty());
+    ASSERT_FALSE(
+        devtools(b, "Emulation.setTouchEmulationEnabled", R"({"enabled":true,"maxTouchPoints":5})")
+            .empty());
 }
 
 TEST_F(WebPage, TouchKeysAreLaidOutAsAKeypadAtEveryPhoneAndTabletSize) {
     struct viewport {
         int width, height;
     };
-    const viewport sizes[] = {{320, 568}, {375, 667}, {390, 844},  {412, 915},
+    const viewport sizes[] = {{320, 568},  {375, 667},  {390, 844},  {412, 915},
                               {768, 1024}, {1024, 768}, {1366, 1024}};
     touch_screen(chrome);
     ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
@@ -796,8 +797,8 @@ TEST_F(WebPage, TracesTouchKeysGiveTheBytesOfTheKeyboard) {
     // Shift+Tab: "previous" gives what the keyboard's Shift+Tab gives.
     rect previous = rect_of(chrome, "#keys button[data-key=\"Tab\"][data-shift]");
     ASSERT_TRUE(previous.shown);
-    ASSERT_TRUE(tap(chrome, (previous.left + previous.right) / 2,
-                    (previous.top + previous.bottom) / 2));
+    ASSERT_TRUE(
+        tap(chrome, (previous.left + previous.right) / 2, (previous.top + previous.bottom) / 2));
     EXPECT_TRUE(keys_read(chrome));
     const std::string tapped = given();
     ASSERT_TRUE(press_key(chrome, "Tab", "Tab", 9, "", 8));

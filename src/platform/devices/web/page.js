@@ -562,7 +562,15 @@
         // also count as the click that starts the next one.
         e.preventDefault();
         e.stopPropagation();
+        // Shown pressed until the finger lifts: :active can outlast the
+        // touch once the press's default is prevented.
+        button.classList.add('held');
         pressTouchKey(button);
+      });
+      ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
+        button.addEventListener(type, function () {
+          button.classList.remove('held');
+        });
       });
       button.addEventListener('click', function (e) {
         if (e.detail === 0) {
