@@ -746,6 +746,8 @@ TEST_F(WebPage, TracesKeysOnTheTouchScreenTakeFewerTapsThanTheArrows) {
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     ASSERT_TRUE(comes_to(chrome, visible("pad"), "true"));
     tap_all(chrome, start);
+    // The menu's highlight stays as Trace found it, shown or hidden.
+    const std::vector<blink_pixel> menu = blinking(stop{.what = "tracing", .col = 0, .row = 0});
     std::string arrows = start;
     for (const shortcut& c : cases) {
         SCOPED_TRACE(c.what);
@@ -754,7 +756,7 @@ TEST_F(WebPage, TracesKeysOnTheTouchScreenTakeFewerTapsThanTheArrows) {
         ASSERT_EQ(replay.status, 100) << replay.err;
         const size_t taps = tap_all(chrome, c.tapped);
         EXPECT_LT(taps, keys_of(c.arrows).size());
-        ASSERT_TRUE(shows(replay.screen, {}, 0));
+        ASSERT_TRUE(shows(replay.screen, menu, 0));
     }
     // Space plays the whole curve: the tones the replay tool's sweep adds.
     replay_run before = run_replay(arrows), played = run_replay(arrows + "<Space><wait 5000>");
@@ -764,7 +766,7 @@ TEST_F(WebPage, TracesKeysOnTheTouchScreenTakeFewerTapsThanTheArrows) {
     ASSERT_EQ(value_of(chrome, "String(curvana.tones.length = 0)"), "0");
     tap_all(chrome, "<Space>");
     EXPECT_TRUE(same_tones(chrome, sweep));
-    EXPECT_TRUE(shows(played.screen, {}, 1));
+    EXPECT_TRUE(shows(played.screen, menu, 1));
 }
 
 // Each of Trace's touch keys gives the program the bytes of its real key,
