@@ -2,7 +2,8 @@
 # Makes the documentation's pictures again. Each doc/pictures/NAME.keys is a
 # key script for the replay tool, and its picture is doc/pictures/NAME.png;
 # web.keys is typed into the web page in a headless Chromium instead, and
-# web.png is what the browser shows.
+# web.png is what the browser shows; web-touch.keys is tapped on the page's
+# touch keys on a phone held upright, for web-touch.png.
 #
 #     sh scripts/make-pictures.sh [REPLAY [WEB_PICTURE WEB_DIR]]
 #
@@ -17,6 +18,9 @@ for keys in doc/pictures/*.keys; do
     if [ "$keys" = doc/pictures/web.keys ]; then
         [ -n "$web_picture" ] || continue
         "$web_picture" "$web_dir" "$keys" "$replay" "$png"
+    elif [ "$keys" = doc/pictures/web-touch.keys ]; then
+        [ -n "$web_picture" ] || continue
+        "$web_picture" --phone "$web_dir" "$keys" "$replay" "$png"
     else
         status=0
         "$replay" --keys-file "$keys" --png "$png" || status=$?

@@ -558,64 +558,157 @@ rect rect_of(browser& b, const std::string& selector) {
     return r;
 }
 
-bool overlap(const rect& a, const rect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// Every touch key is shown, at least 44 CSS pixels each way, inside the
-// window and clear of the picture's frame: beside it in landscape, under it
-// in portrait.
-void expect_touch_keys_laid_out(browser& b, bool portrait) {
-    rect frame = rect_of(b, "#frame"), keys = rect_of(b, "#keys");
-    ASSERT_TRUE(frame.shown && keys.shown);
-    if (portrait) {
-        EXPECT_GE(keys.top, frame.bottom - 0.5);
-    } else {
-        EXPECT_GE(keys.left, frame.right - 0.5);
+// What is wrong with the touch keys' layout, as one line ("laid out" when
+// nothing is): every key shown, at least 44 CSS pixels each way, its label
+// at least 16 pixels and not cut, inside the viewport and clear of every
+// other key, of the picture's frame and of the lines under it; the number
+// block in its rows and columns with x, +, minus and Backspace beside it
+// and Enter tall or wide at its edge; the arrows an inverted T; Esc, F1 and
+// F5 in a row; Trace's keys in a row of their own under a shown "Trace";
+// and the picture as large as its frame lets it be, the frame as wide as
+// the page in portrait and in landscape the picture no less than three
+// quarters of its frame's height.
+const std::string layout_faults_js = R"JS((() => {
+  const out = [];
+  const box = e => e.getBoundingClientRect();
+  const key = k => document.querySelector('#keys button[data-key="' + k + '"]:not([data-shift])');
+  const buttons = Array.from(document.querySelectorAll('#keys button'));
+  const name = b => b.getAttribute('aria-label') || b.textContent;
+  const meet = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
+                         a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  const frame = box(document.getElementById('frame'));
+  const lines = Array.from(document.querySelectorAll('body > p'))
+                     .filter(p => p.getClientRects().length).map(box);
+  const label = document.getElementById('trace-label');
+  const boxes = buttons.map(box);
+  buttons.forEach((b, i) => {
+    const r = boxes[i], n = name(b);
+    if (!b.getClientRects().length) { out.push(n + ' hidden'); return; }
+    if (r.width < 44 || r.height < 44) out.push(n + ' ' + r.width + 'x' + r.height);
+    if (parseFloat(getComputedStyle(b).fontSize) < 16) out.push(n + ' label small');
+    if (b.scrollWidth > b.clientWidth + 1 || b.scrollHeight > b.clientHeight + 1)
+      out.push(n + ' label cut');
+    if (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 ||
+        r.bottom > innerHeight + 0.5) out.push(n + ' outside the viewport');
+    if (meet(r, frame)) out.push(n + ' over the picture');
+    if (lines.some(l => meet(r, l))) out.push(n + ' over the line under the picture');
+    if (meet(r, box(label))) out.push(n + ' over the Trace label');
+    for (let j = 0; j < i; j++) if (meet(r, boxes[j])) out.push(n + ' over ' + name(buttons[j]));
+  });
+  const at = k => box(key(k));
+  const cx = r => (r.left + r.right) / 2, cy = r => (r.top + r.bottom) / 2;
+  const row = (ks, what) => {
+    for (let i = 1; i < ks.length; i++) {
+      const a = at(ks[i - 1]), b = at(ks[i]);
+      if (Math.abs(cy(a) - cy(b)) > 1 || a.right > b.left + 0.5) out.push(what + ' not in a row');
     }
-    const double width = std::stod(value_of(b, "innerWidth"));
-    const double height = std::stod(value_of(b, "innerHeight"));
-    const std::string count = value_of(b, "document.querySelectorAll('#keys button').length");
-    for (int i = 0; i < std::stoi(count); ++i) {
-        rect k = rect_of(b, "#keys button:nth-of-type(" + std::to_string(i + 1) + ")");
-        SCOPED_TRACE("touch key " + std::to_string(i + 1));
-        ASSERT_TRUE(k.shown);
-        EXPECT_GE(k.right - k.left, 44.0);
-        EXPECT_GE(k.bottom - k.top, 44.0);
-        EXPECT_FALSE(overlap(k, frame));
-        EXPECT_GE(k.left, 0.0);
-        EXPECT_GE(k.top, 0.0);
-        EXPECT_LE(k.right, width);
-        EXPECT_LE(k.bottom, height);
+  };
+  const column = (ks, what) => {
+    for (let i = 1; i < ks.length; i++) {
+      const a = at(ks[i - 1]), b = at(ks[i]);
+      if (Math.abs(a.left - b.left) > 1 || a.bottom > b.top + 0.5) out.push(what + ' not a column');
     }
-}
+  };
+  row(['7', '8', '9', 'Backspace'], '7 8 9 Backspace');
+  row(['4', '5', '6', 'x'], '4 5 6 x');
+  row(['1', '2', '3', '+'], '1 2 3 +');
+  row(['0', '.', '-'], '0 . minus');
+  column(['7', '4', '1', '0'], '7 4 1 0');
+  column(['Backspace', 'x', '+', '-'], 'the keys beside the block');
+  if (at('.').left < at('8').left - 1) out.push('the point not under 8 and 9');
+  const enter = at('Enter'), block = [at('7'), at('-')];
+  const wide = enter.width >= 2 * 44, tall = enter.height >= 2 * 44;
+  const under = Math.abs(enter.top - block[1].bottom) < 12 && enter.left <= block[0].left + 1;
+  const beside = Math.abs(enter.left - block[1].right) < 12 && enter.bottom >= block[1].bottom - 1;
+  if (!(wide || tall) || !(under || beside)) out.push('Enter not tall or wide at the block');
+  const up = at('ArrowUp'), down = at('ArrowDown');
+  if (Math.abs(cx(up) - cx(down)) > 1 || up.bottom > down.top + 0.5)
+    out.push('up not over down');
+  row(['ArrowLeft', 'ArrowDown', 'ArrowRight'], 'left down right');
+  row(['Escape', 'F1', 'F5'], 'Esc F1 F5');
+  const trace = document.getElementById('trace-keys');
+  if (label.textContent !== 'Trace' || !label.getClientRects().length ||
+      trace.getAttribute('aria-labelledby') !== 'trace-label') out.push('Trace not labelled');
+  const traceBox = box(trace);
+  if (buttons.some((b, i) => !trace.contains(b) && meet(boxes[i], traceBox)))
+    out.push('a key in Trace\'s row');
+  )JS"
+                                     R"JS(
+  const cv = document.getElementById('screen');
+  const scale = box(cv).width / cv.width;
+  const pw = Math.min(cv.width, Math.floor(cv.height * 4 / 3)) * scale;
+  const ph = Math.min(cv.height, Math.floor(cv.width * 3 / 4)) * scale;
+  if (innerWidth < innerHeight) {
+    if (frame.width < innerWidth - 0.5 || Math.abs(ph - frame.height) > 2)
+      out.push('picture ' + pw + 'x' + ph + ' not the full width');
+  } else {
+    const full = Math.abs(ph - frame.height) <= 2;
+    if (!full && !(Math.abs(pw - frame.width) <= 2 && ph >= 0.75 * frame.height))
+      out.push('picture ' + pw + 'x' + ph + ' in a frame ' + frame.width + 'x' + frame.height);
+  }
+  return out.join(', ') || 'laid out'; })())JS";
 
 // Taps the touch key of each key of a replay script, each once the program
-// has read the ones before.
-void tap_all(browser& b, const std::string& script) {
+// has read the ones before; returns the number of taps.
+size_t tap_all(browser& b, const std::string& script) {
+    size_t taps = 0;
     for (const browser_key& k : keys_of(script)) {
-        // Shift+Tab has a touch key of its own.
-        const std::string touch = k.key == "Tab" && (k.modifiers & 8) ? "Shift+Tab" : k.key;
-        rect r = rect_of(b, "#keys button[data-key=\"" + touch + "\"]");
-        ASSERT_TRUE(r.shown) << "no touch key " << k.key;
+        const std::string shift =
+            k.key == "Tab" && (k.modifiers & 8) ? "[data-shift]" : ":not([data-shift])";
+        rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]" + shift);
+        EXPECT_TRUE(r.shown) << "no touch key " << k.key;
+        if (!r.shown) {
+            break;
+        }
         EXPECT_TRUE(tap(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2)) << k.key;
         EXPECT_TRUE(keys_read(b)) << k.key;
+        ++taps;
+    }
+    return taps;
+}
+
+void touch_screen(browser& b) {
+    ASSERT_FALSE(
+        devtools(b, "Emulation.setTouchEmulationEnabled", R"({"enabled":true,"maxTouchPoints":5})")
+            .empty());
+}
+
+TEST_F(WebPage, TouchKeysAreLaidOutAsAKeypadAtEveryPhoneAndTabletSize) {
+    struct viewport {
+        int width, height;
+    };
+    const viewport sizes[] = {{320, 568},  {375, 667},  {390, 844},  {412, 915},
+                              {768, 1024}, {1024, 768}, {1366, 1024}};
+    touch_screen(chrome);
+    ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(comes_to(chrome, visible("pad"), "true"));
+    int n = 0;
+    for (const viewport& v : sizes) {
+        for (bool turned : {false, true}) {
+            const int w = turned ? v.height : v.width, h = turned ? v.width : v.height;
+            const int ratio = 2 + (n++ % 2);
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at ratio " +
+                         std::to_string(ratio));
+            ASSERT_TRUE(set_viewport(chrome, w, h, ratio));
+            EXPECT_TRUE(comes_to(chrome, layout_faults_js, "laid out"))
+                << value_of(chrome, layout_faults_js);
+        }
     }
 }
 
 TEST_F(WebPage, TouchKeysShowOnATouchScreenAndTapTheWholeJourneyAsTheReplayTool) {
     replayed_journey replay = replay_journey();
     ASSERT_FALSE(HasFailure());
-    // A phone held upright, two device pixels to each CSS pixel.
-    ASSERT_TRUE(set_viewport(chrome, 412, 860, 2));
-    ASSERT_FALSE(devtools(chrome, "Emulation.setTouchEmulationEnabled",
-                          R"({"enabled":true,"maxTouchPoints":5})")
-                     .empty());
+    // A phone held upright, three device pixels to each CSS pixel.
+    ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
+    touch_screen(chrome);
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     // A coarse pointer shows them before any touch.
-    EXPECT_TRUE(comes_to(chrome, visible("keys"), "true"));
-    expect_touch_keys_laid_out(chrome, true);
+    EXPECT_TRUE(comes_to(chrome, visible("pad"), "true"));
+    EXPECT_EQ(value_of(chrome, layout_faults_js), "laid out");
 
     for (size_t i = 0; i < journey.size(); ++i) {
         tap_all(chrome, journey[i].script);
@@ -624,37 +717,109 @@ TEST_F(WebPage, TouchKeysShowOnATouchScreenAndTapTheWholeJourneyAsTheReplayTool)
     tap_all(chrome, "<Esc>");
     ASSERT_TRUE(wait_for_state(chrome, "ended"));
     EXPECT_TRUE(same_tones(chrome, replay.ending.tones));
-    // The picture of the README: the page on a landscape tablet.
-    if (const char* path = std::getenv("CURVANA_WEB_TOUCH_PICTURE")) {
-        tap_all(chrome, "<Enter>");
-        ASSERT_TRUE(wait_for_state(chrome, "running"));
-        tap_all(chrome, "<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
-        stop graphed{.what = "graphed", .col = 0, .row = 1};
-        replay_run r =
-            run_replay("<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
-        ASSERT_TRUE(shows(r.screen, blinking(graphed), 99));
-        ASSERT_TRUE(set_viewport(chrome, 1024, 600));
-        ASSERT_TRUE(comes_to(chrome, "innerWidth + 'x' + innerHeight", "1024x600"));
-        ASSERT_TRUE(shows(r.screen, blinking(graphed), 98));
-        write_whole_file(path, page_png(chrome));
+}
+
+// Trace's own keys reach in a tap what took a run of arrow taps: each
+// shortcut, tapped, shows the replay tool's screen after the arrows, with
+// its tones, and Space plays the curve as the keyboard's does.
+TEST_F(WebPage, TracesKeysOnTheTouchScreenTakeFewerTapsThanTheArrows) {
+    struct shortcut {
+        const char* what;
+        std::string tapped, arrows;
+    };
+    auto repeat = [](const std::string& key, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += key;
+        }
+        return s;
+    };
+    const shortcut cases[] = {
+        {"x = 2", "<PgUp><PgUp>", repeat("<Right>", 20)},
+        {"x = -1", "<PgDn><PgDn><PgDn>", repeat("<Left>", 30)},
+        {"x = 0", "<Home>", repeat("<Right>", 10)},
+    };
+    const std::string start = "<Enter><Enter>2x2-3<Enter>t<Enter>";
+    ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
+    touch_screen(chrome);
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(comes_to(chrome, visible("pad"), "true"));
+    tap_all(chrome, start);
+    // The menu's highlight stays as Trace found it, shown or hidden.
+    const std::vector<blink_pixel> menu = blinking(stop{.what = "tracing", .col = 0, .row = 0});
+    std::string arrows = start;
+    for (const shortcut& c : cases) {
+        SCOPED_TRACE(c.what);
+        arrows += c.arrows;
+        replay_run replay = run_replay(arrows);
+        ASSERT_EQ(replay.status, 100) << replay.err;
+        const size_t taps = tap_all(chrome, c.tapped);
+        EXPECT_LT(taps, keys_of(c.arrows).size());
+        ASSERT_TRUE(shows(replay.screen, menu, 0));
     }
+    // Space plays the whole curve: the tones the replay tool's sweep adds.
+    replay_run before = run_replay(arrows), played = run_replay(arrows + "<Space><wait 5000>");
+    ASSERT_EQ(played.status, 100) << played.err;
+    ASSERT_GT(played.tones.size(), before.tones.size());
+    const std::vector<tone> sweep(played.tones.begin() + before.tones.size(), played.tones.end());
+    ASSERT_EQ(value_of(chrome, "String(curvana.tones.length = 0)"), "0");
+    tap_all(chrome, "<Space>");
+    EXPECT_TRUE(same_tones(chrome, sweep));
+    EXPECT_TRUE(shows(played.screen, menu, 1));
+}
+
+// Each of Trace's touch keys gives the program the bytes of its real key,
+// Shift held for "previous".
+TEST_F(WebPage, TracesTouchKeysGiveTheBytesOfTheKeyboard) {
+    const std::string keys[] = {"<PgUp>", "<PgDn>", "<Home>", "<Space>", "<Tab>", "d", "t"};
+    ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
+    touch_screen(chrome);
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(comes_to(chrome, visible("pad"), "true"));
+    // The bytes every key gives, as the page hands them to the program.
+    ASSERT_EQ(value_of(chrome, "(() => { window.given = []; const push = curvana.page.push;"
+                               " curvana.page.push = (bytes, r) => { given.push(bytes.join(' '));"
+                               " push(bytes, r); }; return 'kept'; })()"),
+              "kept");
+    auto given = [&]() {
+        std::string v = value_of(chrome, "given.join(',')");
+        value_of(chrome, "given.length = 0");
+        return v;
+    };
+    for (const std::string& k : keys) {
+        SCOPED_TRACE(k);
+        tap_all(chrome, k);
+        const std::string tapped = given();
+        press_all(chrome, k);
+        EXPECT_FALSE(tapped.empty());
+        EXPECT_EQ(tapped, given());
+    }
+    // Shift+Tab: "previous" gives what the keyboard's Shift+Tab gives.
+    rect previous = rect_of(chrome, "#keys button[data-key=\"Tab\"][data-shift]");
+    ASSERT_TRUE(previous.shown);
+    ASSERT_TRUE(
+        tap(chrome, (previous.left + previous.right) / 2, (previous.top + previous.bottom) / 2));
+    EXPECT_TRUE(keys_read(chrome));
+    const std::string tapped = given();
+    ASSERT_TRUE(press_key(chrome, "Tab", "Tab", 9, "", 8));
+    EXPECT_TRUE(keys_read(chrome));
+    EXPECT_EQ(tapped, given());
 }
 
 TEST_F(WebPage, WithAMouseTheTouchKeysStayHiddenUntilTheKeysButtonShowsThem) {
     ASSERT_TRUE(set_viewport(chrome, 1024, 600));
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"));
-    EXPECT_EQ(value_of(chrome, visible("keys")), "false");
+    EXPECT_EQ(value_of(chrome, visible("pad")), "false");
     rect button = rect_of(chrome, "#show-keys");
     ASSERT_TRUE(button.shown);
     ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
-    EXPECT_TRUE(comes_to(chrome, visible("keys"), "true"));
+    EXPECT_TRUE(comes_to(chrome, visible("pad"), "true"));
     EXPECT_EQ(value_of(chrome, "document.getElementById('show-keys').getAttribute('aria-pressed')"),
               "true");
-    {
-        SCOPED_TRACE("landscape");
-        expect_touch_keys_laid_out(chrome, false);
-    }
+    EXPECT_EQ(value_of(chrome, layout_faults_js), "laid out") << "landscape";
     // A mouse click on a touch key gives the program the key: Down and
     // Enter run Graph All, as the keyboard's do.
     replay_run replay = run_replay("<Down><Enter>");
@@ -670,13 +835,10 @@ TEST_F(WebPage, WithAMouseTheTouchKeysStayHiddenUntilTheKeysButtonShowsThem) {
 
     ASSERT_TRUE(set_viewport(chrome, 600, 1000));
     EXPECT_TRUE(comes_to(chrome, "innerWidth < innerHeight", "true"));
-    {
-        SCOPED_TRACE("portrait");
-        expect_touch_keys_laid_out(chrome, true);
-    }
+    EXPECT_TRUE(comes_to(chrome, layout_faults_js, "laid out")) << "portrait";
     button = rect_of(chrome, "#show-keys");
     ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
-    EXPECT_TRUE(comes_to(chrome, visible("keys"), "false"));
+    EXPECT_TRUE(comes_to(chrome, visible("pad"), "false"));
 }
 
 // The accessibility tree's nodes of a role under the element a selector

@@ -17,6 +17,8 @@
   var help = document.getElementById('help');
   var ended = document.getElementById('ended');
   var keys = document.getElementById('keys');
+  var pad = document.getElementById('pad');
+  var traceKeys = document.getElementById('trace-keys');
   var showKeys = document.getElementById('show-keys');
   var said = document.getElementById('said');
   var dialogSaid = document.getElementById('dialog-said');
@@ -386,6 +388,171 @@
     }
     keys.hidden = !wanted;
     showKeys.setAttribute('aria-pressed', wanted ? 'true' : 'false');
+    layOutKeys();
+  }
+
+  // --- where the touch keys go: the picture as large as they leave it ---
+
+  var KEY = 44; // the least width and height of a key, CSS pixels
+  var KEY_WIDEST = 80;
+  var KEY_TALLEST = 64;
+
+  // The pad's areas: the number block with x, +, - and Backspace beside it
+  // and Enter at its edge, Esc F1 F5 in a row, the arrows as an inverted T.
+  // Seven columns beside the block, or four above and under it.
+  var PAD_WIDE = ['n7 n8 n9 bk esc f1 f5', 'n4 n5 n6 xx . up .', 'n1 n2 n3 pl lf dn rt',
+    'n0 n0 pt mi en en en'];
+  var PAD_NARROW = ['esc f1 f5 .', 'n7 n8 n9 bk', 'n4 n5 n6 xx', 'n1 n2 n3 pl', 'n0 n0 pt mi',
+    'en en en en', '. up . .', 'lf dn rt .'];
+
+  function clamp(v, lo, hi) {
+    return Math.max(lo, Math.min(hi, v));
+  }
+
+  // The height of the lines under the picture, which span the page.
+  function linesHeight() {
+    var total = 0;
+    Array.prototype.forEach.call(document.body.children, function (e) {
+      if (e.tagName === 'P' && e.getClientRects().length > 0) {
+        var style = getComputedStyle(e);
+        total += e.getBoundingClientRect().height + parseFloat(style.marginTop) +
+          parseFloat(style.marginBottom);
+      }
+    });
+    return Math.ceil(total);
+  }
+
+  // How many rows Trace's keys wrap into at a width.
+  function traceRows(width, gap) {
+    traceKeys.style.width = width + 'px';
+    traceKeys.style.setProperty('--trace-row', KEY + 'px');
+    var h = traceKeys.getBoundingClientRect().height;
+    return Math.max(1, Math.round((h + gap) / (KEY + gap)));
+  }
+
+  // The tracks of the pad and of Trace's row one under the other, a gap
+  // apart, the height left shared above and under them. Every cell of the
+  // grid is taken, so the lines under the picture come after them.
+  function between(padH, traceH, gap) {
+    return 'minmax(' + (padH + gap) + 'px, 1fr) minmax(' + (traceH + gap) + 'px, 1fr)';
+  }
+
+  // Rows of height h with gaps between them.
+  function span(n, h, gap) {
+    return n * h + (n - 1) * gap;
+  }
+
+  // Portrait: the picture the full width, the pad and then Trace's row
+  // under it, in the height left.
+  function portraitPlan(w, h, lines, gap) {
+    var edge = clamp(Math.floor((w - 7 * KEY - 6 * gap) / 2), 0, 8);
+    var col = clamp(Math.floor((w - 2 * edge - 6 * gap) / 7), KEY, KEY_WIDEST);
+    var rows = traceRows(w - 2 * edge, gap);
+    var full = Math.floor((w * 3) / 4);
+    var room = h - lines - full - 2 * edge - 2 * gap - (3 + rows - 1) * gap;
+    var row = clamp(Math.floor(room / (4 + rows)), KEY, KEY_TALLEST);
+    var padH = span(4, row, gap);
+    var traceH = span(rows, row, gap);
+    var frameH = Math.min(full, h - lines - padH - traceH - 2 * edge - 2 * gap);
+    return {
+      areas: '"frame" "pad" "trace"',
+      columns: 'minmax(0, 1fr)',
+      rows: frameH + 'px ' + between(padH, traceH, gap),
+      pad: PAD_WIDE, col: col, row: row, traceWidth: w - 2 * edge, traceRow: row,
+      picture: Math.min(w, (frameH * 4) / 3),
+      fits: true,
+    };
+  }
+
+  // Landscape with the keys beside the picture: the wide pad on its right
+  // and Trace's row across the page under both, for short screens.
+  function besidePlan(w, h, lines, gap) {
+    var edge = 4;
+    var rows = traceRows(w - 2 * edge, gap);
+    var traceH = span(rows, KEY, gap);
+    var stage = h - lines - traceH - 2 * gap - edge;
+    var row = clamp(Math.floor((stage - 2 * edge - 3 * gap) / 4), KEY, KEY_TALLEST);
+    var fits = span(4, KEY, gap) + 2 * edge <= stage;
+    var frameW = Math.max(0, Math.min(Math.floor((stage * 4) / 3), w - 7 * KEY - 6 * gap - 2 * edge));
+    var col = clamp(Math.floor((w - frameW - 2 * edge - 6 * gap) / 7), KEY, KEY_WIDEST);
+    return {
+      areas: '"frame pad" "trace trace"',
+      columns: frameW + 'px minmax(0, 1fr)',
+      rows: stage + 'px ' + (traceH + 2 * gap) + 'px',
+      pad: PAD_WIDE, col: col, row: row, traceWidth: w - 2 * edge, traceRow: KEY,
+      padAlign: 'center',
+      picture: Math.min(frameW, (stage * 4) / 3),
+      fits: fits,
+    };
+  }
+
+  // Landscape with every key in a column on the picture's right, for
+  // screens tall enough.
+  function columnPlan(w, h, lines, gap) {
+    var edge = 4;
+    var stage = h - lines;
+    var rows = traceRows(4 * KEY + 3 * gap, gap);
+    var fits = span(8 + rows, KEY, gap) + 2 * gap + 2 * edge <= stage;
+    var frameW = Math.max(0, Math.min(Math.floor((stage * 4) / 3), w - 4 * KEY - 3 * gap - 2 * edge));
+    var col = clamp(Math.floor((w - frameW - 2 * edge - 3 * gap) / 4), KEY, KEY_WIDEST);
+    var width = 4 * col + 3 * gap;
+    rows = traceRows(width, gap);
+    var row = clamp(Math.floor((stage - 2 * edge - (8 + rows) * gap) / (8 + rows)), KEY, KEY_TALLEST);
+    return {
+      areas: '"frame pad" "frame trace"',
+      columns: frameW + 'px minmax(0, 1fr)',
+      rows: between(span(8, row, gap), span(rows, row, gap), gap),
+      pad: PAD_NARROW, col: col, row: row, traceWidth: width, traceRow: row,
+      picture: Math.min(frameW, (stage * 4) / 3),
+      fits: fits,
+    };
+  }
+
+  // Lays the page out for the viewport: with the touch keys shown, the
+  // plan that leaves the picture largest; without them the style's own.
+  function layOutKeys() {
+    var body = document.body;
+    var style = body.style;
+    if (keys.hidden) {
+      body.removeAttribute('data-keys');
+      style.gridTemplateAreas = style.gridTemplateColumns = style.gridTemplateRows = '';
+      return;
+    }
+    body.setAttribute('data-keys', '');
+    var w = document.documentElement.clientWidth;
+    var h = document.documentElement.clientHeight;
+    var gap = w < 360 || h < 360 ? 2 : 4;
+    var lines = linesHeight();
+    var plan;
+    if (h > w) {
+      plan = portraitPlan(w, h, lines, gap);
+    } else {
+      var beside = besidePlan(w, h, lines, gap);
+      var column = columnPlan(w, h, lines, gap);
+      plan = column.fits && (!beside.fits || column.picture >= beside.picture) ? column : beside;
+    }
+    style.gridTemplateAreas = plan.areas;
+    style.gridTemplateColumns = plan.columns;
+    style.gridTemplateRows = plan.rows;
+    style.setProperty('--gap', gap + 'px');
+    var columns = plan.pad[0].split(' ').length;
+    pad.style.alignSelf = plan.padAlign || '';
+    pad.style.gridTemplateAreas = '"' + plan.pad.join('" "') + '"';
+    pad.style.gridTemplateColumns = 'repeat(' + columns + ', ' + plan.col + 'px)';
+    pad.style.gridTemplateRows = 'repeat(' + plan.pad.length + ', ' + plan.row + 'px)';
+    traceKeys.style.width = plan.traceWidth + 'px';
+    traceKeys.style.setProperty('--trace-row', plan.traceRow + 'px');
+  }
+
+  function watchLayout() {
+    window.addEventListener('resize', layOutKeys);
+    // A line under the picture shown, hidden or wrapped anew.
+    if (typeof ResizeObserver === 'function') {
+      var observer = new ResizeObserver(layOutKeys);
+      Array.prototype.forEach.call(document.querySelectorAll('body > p'), function (p) {
+        observer.observe(p);
+      });
+    }
   }
 
   // A touch key gives the program what its real key gives; it acts on the
@@ -393,8 +560,15 @@
   // An activation without a pointer (a screen reader, the keyboard on the
   // button) acts on the click.
   function pressTouchKey(button) {
-    var key = button.getAttribute('data-key');
-    takeKey({ key: key, code: '', ctrlKey: false, altKey: false, metaKey: false, repeat: false });
+    takeKey({
+      key: button.getAttribute('data-key'),
+      code: '',
+      shiftKey: button.getAttribute('data-shift') === 'true',
+      ctrlKey: false,
+      altKey: false,
+      metaKey: false,
+      repeat: false,
+    });
   }
 
   function setUpTouchKeys() {
@@ -404,7 +578,15 @@
         // also count as the click that starts the next one.
         e.preventDefault();
         e.stopPropagation();
+        // Shown pressed until the finger lifts: :active can outlast the
+        // touch once the press's default is prevented.
+        button.classList.add('held');
         pressTouchKey(button);
+      });
+      ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
+        button.addEventListener(type, function () {
+          button.classList.remove('held');
+        });
       });
       button.addEventListener('click', function (e) {
         if (e.detail === 0) {
@@ -427,6 +609,7 @@
     if (touchKeys.coarse !== null && touchKeys.coarse.addEventListener) {
       touchKeys.coarse.addEventListener('change', showTouchKeys);
     }
+    watchLayout();
     showTouchKeys();
   }
 
