@@ -148,7 +148,7 @@ TEST(StartLink, TakesWhatItCanAndNamesTheRestInOneLine) {
         {"y1=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E&y2=x2", "y2=x2&zoom=20",
          "Left out of the address: y1 '<img src=x onerror=a...': '<' " + characters + "."},
         {"y3=%00x&y7=1", "",
-         "Left out of the address: y3 '': a zero byte is not one of the characters of an "
+         "Left out of the address: y3 '\\x00x': a zero byte is not one of the characters of an "
          "equation; 'y7' is not a part of a graph (y1 to y6, zoom)."},
         {"y1=x%0A2", "", "Left out of the address: y1 'x\\x0a2': '\\x0a' " + characters + "."},
     };

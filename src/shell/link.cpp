@@ -61,12 +61,14 @@ decoded percent_decode(const char* from, const char* to) {
     return d;
 }
 
-// A text as a message shows it: printable characters as they are, others as
-// \xNN, and at most quote_max characters before "...".
+// The first `length` characters of a text (zero bytes among them) as a
+// message shows them: printable characters as they are, others as \xNN, and
+// at most quote_max characters before "...". The text holds at least
+// quote_max characters where length is larger.
 void quote(const char* text, int length, char* out, int out_size) {
     int used = 0;
     out[0] = '\0';
-    for (int i = 0; i < length && text[i] != '\0' && used + 8 < out_size; ++i) {
+    for (int i = 0; i < length && used + 8 < out_size; ++i) {
         if (i == quote_max) {
             used += std::snprintf(out + used, static_cast<size_t>(out_size - used), "...");
             break;
@@ -129,12 +131,11 @@ void take_text(int slot, const decoded& value, start_graph& graph, left_out& not
     if (value.length > piece_max) {
         std::snprintf(why, sizeof why, "it has %d characters, and an equation has at most %d",
                       value.length, int{EQUATION_MAX});
-    } else if (!equation_refused(value.text, why, sizeof why) &&
-               static_cast<int>(std::strlen(value.text)) == value.length) {
-        std::memcpy(graph.texts[slot], value.text, static_cast<size_t>(value.length) + 1);
-        return;
     } else if (static_cast<int>(std::strlen(value.text)) != value.length) {
         std::snprintf(why, sizeof why, "a zero byte is not one of the characters of an equation");
+    } else if (!equation_refused(value.text, why, sizeof why)) {
+        std::memcpy(graph.texts[slot], value.text, static_cast<size_t>(value.length) + 1);
+        return;
     }
     char line[sizeof why + sizeof shown + 16];
     std::snprintf(line, sizeof line, "y%d '%s': %s", slot + 1, shown, why);

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     char why[256];
     for (const auto& text : graph.texts) {
-        if (std::memchr(text, '\0', SLOT_SIZE) == nullptr || equation_refused(text, why, sizeof why)) {
+        if (std::memchr(text, '\0', SLOT_SIZE) == nullptr ||
+            equation_refused(text, why, sizeof why)) {
             std::abort();
         }
     }
