@@ -139,8 +139,8 @@ TEST(KeyTranslation, TheKeypadFollowsNumLock) {
 
 TEST(KeyTranslation, CtrlLetterGivesItsControlCodeAndTypesNothingMore) {
     for (char c = 'a'; c <= 'z'; ++c) {
-        if (c == 's') {
-            continue; // the snapshot key, below
+        if (c == 's' || c == 'p') {
+            continue; // the picture keys, below
         }
         SCOPED_TRACE(std::string(1, c));
         auto sc = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a'));
@@ -169,6 +169,8 @@ TEST(KeyTranslation, TheDevicesOwnKeysNeverReachTheProgram) {
         {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT, "", KEY_ACTION_FULLSCREEN},
         {SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL, "s", KEY_ACTION_SNAPSHOT},
         {SDL_SCANCODE_S, SDLK_s, KMOD_RCTRL, "", KEY_ACTION_SNAPSHOT},
+        {SDL_SCANCODE_P, SDLK_p, KMOD_LCTRL, "p", KEY_ACTION_PAPER},
+        {SDL_SCANCODE_P, SDLK_p, KMOD_RCTRL, "", KEY_ACTION_PAPER},
         {SDL_SCANCODE_W, SDLK_w, KMOD_LALT, "w", KEY_ACTION_WHOLE},
         {SDL_SCANCODE_W, SDLK_w, KMOD_RALT, "", KEY_ACTION_WHOLE},
         // A layout whose W key is another letter: the letter's own key.

@@ -5,7 +5,8 @@
 // stop (apart from what blinks), the canvas filling its frame sharply at
 // any viewport and device pixel ratio, F5 kept
 // from the browser, the same tones as the replay tool, the end line after
-// Esc and a new run on the next key. The graphics error shows in the page.
+// Esc and a new run on the next key, with the graph the address kept. The
+// graphics error shows in the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -275,10 +276,17 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').textContent"), end_line);
     EXPECT_TRUE(same_tones(chrome, replay.ending.tones));
 
-    // A key starts a new run, from the start screen.
+    // A key starts a new run, from the start screen with the graph the
+    // address kept: the replay tool's start with the same link.
+    const std::string address = value_of(chrome, "location.href");
+    ASSERT_NE(address.find('#'), std::string::npos) << address;
+    replay_options linked;
+    linked.extra = {"--link", address};
+    const replay_run restart = run_replay("", linked);
+    ASSERT_EQ(restart.status, 100) << restart.err;
     press_all(chrome, "<Enter>");
     ASSERT_TRUE(wait_for_state(chrome, "running"));
-    EXPECT_TRUE(shows(replay.at_stop.front(), replay.blinks.front(), journey.size() + 1))
+    EXPECT_TRUE(shows(restart.screen, replay.blinks.front(), journey.size() + 1))
         << "after the end";
     EXPECT_EQ(value_of(chrome, visible("ended")), "false");
 }
@@ -937,7 +945,8 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
               std::string::npos)
         << image;
     std::vector<std::string> buttons = ax_names(ax_nodes(chrome, "#help", "button"));
-    EXPECT_EQ(buttons, (std::vector<std::string>{"Save picture", "Full screen", "Keys"}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Save picture", "Copy link", "Picture for paper",
+                                                 "Full screen", "Keys"}));
     EXPECT_EQ(ax_names(ax_nodes(chrome, "#keys", "button")).size(), 0u) << "hidden keys are silent";
 
     for (size_t i = 0; i < journey.size(); ++i) {

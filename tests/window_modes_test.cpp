@@ -4,8 +4,10 @@
 // filling it at 4 : 3, centred on black, with the centre of every pixel's
 // block in its colour; at a whole factor every pixel of each block is.
 // --whole-factors and Alt+W keep the largest whole factor. Ctrl+S keeps a picture of
-// the screen and tells where in the title bar, changing nothing else; the
-// window manager's close ends the program with status 0.
+// the screen and tells where in the title bar, changing nothing else, and
+// Ctrl+P the same in paper colours; the window manager's close ends the
+// program with status 0. Equations and a zoom on the command line show the
+// replay tool's screen for the same arguments.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -87,7 +89,7 @@ struct managed_program {
         command.insert(command.end(), args.begin(), args.end());
         program = start_child(command, env, dir + "/program.out", dir + "/program.err", dir);
         window = find_window(env, dir);
-        ready = window_ready(window, env, dir);
+        ready = window_ready(window, env, dir, args);
     }
     ~managed_program() {
         finish_child(program, 0ms);
@@ -362,6 +364,79 @@ TEST(WindowModes, CtrlSShowsAPathThatIsNotUtf8WithItsBadBytesReplaced) {
         EXPECT_EQ(kept, c.made ? 1u : 0u);
         fs::remove_all(home);
     }
+}
+
+TEST(WindowModes, EquationsAndAZoomOnTheCommandLineShowTheReplayToolsScreen) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    const std::vector<std::string> args = {"2x2+3x-5", "x3-3x", "--zoom", "10"};
+    replay_options given;
+    given.extra = args;
+    replay_run replay = run_replay("", given);
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m({}, 1920, 1080, args);
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    expect_shows(m, 1280, 960, replay.screen, "at start");
+    type_keys({"Escape"}, m.env, m.dir);
+    EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+}
+
+TEST(WindowModes, CtrlPKeepsAPictureForPaperAndChangesNothingElse) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    std::string pictures_home = make_temp_dir();
+    std::string pictures = pictures_home + "/Pictures";
+    fs::create_directories(pictures);
+    replay_options given;
+    given.extra = {"x2", "-x+3"};
+    replay_run replay = run_replay("", given);
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m({{"XDG_PICTURES_DIR", pictures}, {"HOME", pictures_home}}, 1920, 1080,
+                      given.extra);
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    expect_shows(m, 1280, 960, replay.screen, "before");
+
+    type_keys({"ctrl+p"}, m.env, m.dir);
+    std::string title = "Curvana";
+    for (int i = 0; i < 200 && title == "Curvana"; ++i) {
+        std::this_thread::sleep_for(20ms);
+        title = window_title(m.window, m.env, m.dir);
+    }
+    expect_shows(m, 1280, 960, replay.screen, "after Ctrl+P");
+    type_keys({"Escape"}, m.env, m.dir);
+    EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+    std::string sound = read_whole_file(m.dir + "/speaker.raw");
+    EXPECT_EQ(sound.find_first_not_of('\0'), std::string::npos) << "a tone was sounded";
+
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(pictures)) {
+        kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u) << title;
+    EXPECT_EQ(title, kept[0].string());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, kept[0].c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 2560u);
+    ASSERT_EQ(image.height, 1920u);
+    size_t wrong = 0;
+    for (unsigned y = 0; y < image.height; ++y) {
+        for (unsigned x = 0; x < image.width; ++x) {
+            const size_t i = 3 * (static_cast<size_t>(y) * image.width + x);
+            const unsigned got = unsigned(rgb[i]) << 16 | unsigned(rgb[i + 1]) << 8 | rgb[i + 2];
+            const int c = at(replay.screen, int(x / 4), int(y / 4));
+            const bool blink = c == 1 || c == 4;
+            wrong +=
+                got != paper_rgb(c) && !(blink && (got == paper_rgb(1) || got == paper_rgb(4)));
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    fs::remove_all(pictures_home);
 }
 
 } // namespace

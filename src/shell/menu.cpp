@@ -18,6 +18,7 @@
 #include "plot/grid.h"
 #include "plot/trace.h"
 #include "shell/exit.h"
+#include "shell/link.h"
 #include "shell/status.h"
 
 namespace {
@@ -164,6 +165,7 @@ void options(short zoom, coord mid) {
 
         if (std::strcmp(label, "New Graph") == 0) {
             graphing_procedure(zoom, mid);
+            keep_graph_link(zoom);
         }
         if (std::strcmp(label, "Graph All") == 0) {
             graph_all(mid, zoom);
@@ -177,6 +179,7 @@ void options(short zoom, coord mid) {
         }
         if (std::strcmp(label, "Zoom") == 0) {
             zoom = zoom_procedure(zoom, mid);
+            keep_graph_link(zoom);
         }
         if (std::strcmp(label, "Values") == 0) {
             print_values_procedure();

@@ -88,12 +88,28 @@ std::string find_window(const env_change& env, const std::string& dir) {
     return found.substr(0, found.find('\n'));
 }
 
-bool window_ready(const std::string& window, const env_change& env, const std::string& dir) {
+bool window_ready(const std::string& window, const env_change& env, const std::string& dir,
+                  const std::vector<std::string>& args) {
     if (window.empty()) {
         return false;
     }
-    // The replay tool's screen with no key: the same for every test.
-    static const picture first = run_replay("").screen;
+    // The replay tool's screen with no key: the same for every test started
+    // without arguments.
+    static const picture plain = run_replay("").screen;
+    // The options of the window alone change nothing on the screen.
+    std::vector<std::string> shown_args;
+    for (const std::string& a : args) {
+        if (a != "--whole-factors" && a != "--speak") {
+            shown_args.push_back(a);
+        }
+    }
+    picture given;
+    if (!shown_args.empty()) {
+        replay_options options;
+        options.extra = shown_args;
+        given = run_replay("", options).screen;
+    }
+    const picture& first = shown_args.empty() ? plain : given;
     std::string why;
     auto deadline = std::chrono::steady_clock::now() + 120s;
     while (std::chrono::steady_clock::now() < deadline) {

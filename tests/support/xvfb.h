@@ -32,7 +32,10 @@ std::string find_window(const env_change& env, const std::string& dir);
 // program's first screen (the main menu, its highlight shown or not): what
 // every window test waits for before its first key. Polls for up to two
 // minutes, for a loaded machine; false when the window never got there.
-bool window_ready(const std::string& window, const env_change& env, const std::string& dir);
+// The program's arguments, when it was started with any, give its first
+// screen as the replay tool shows it with the same arguments.
+bool window_ready(const std::string& window, const env_change& env, const std::string& dir,
+                  const std::vector<std::string>& args = {});
 // Waits until the window shows the picture, the menu's highlight shown or
 // not, for up to `limit`; false when it never did.
 bool window_shows(const std::string& window, const env_change& env, const std::string& dir,

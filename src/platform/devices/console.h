@@ -51,3 +51,15 @@ void describe_dialog(const char* text);
 // each, to whatever reads the screen aloud, each time they change; "" when
 // the table closes. Ignored where there is none.
 void describe_values(const char* rows);
+
+// The link the program was opened with (the text after the '#' of the
+// page's address), into out (zero-terminated, at most out_size bytes). Gives
+// its whole length, which may be out_size or more when it did not fit, and
+// -1 where the device has none.
+int start_link(char* out, int out_size);
+// Keeps the link of the graph on show (the text after '#'; "" for an empty
+// graph) where the device keeps one, the page's address; ignored elsewhere.
+void keep_link(const char* fragment);
+// Shows the one line that names what of the start link was left out;
+// ignored where there is no start link.
+void link_left_out(const char* line);

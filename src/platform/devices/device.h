@@ -82,3 +82,8 @@ bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]);
 int shown_colour(int color);
 // The standard 16-colour palette as 0xRRGGBB.
 unsigned palette_rgb(int color);
+// The colours of the picture for paper as 0xRRGGBB: white for black,
+// black for white and for the dots' red, mid grey for the grid's light grey,
+// and for each bright colour of an equation a dark one of its hue that
+// stands at least 4.5 : 1 against white.
+unsigned paper_rgb(int color);

@@ -254,3 +254,15 @@ unsigned palette_rgb(int color) {
     };
     return palette[colour_number(color)];
 }
+
+unsigned paper_rgb(int color) {
+    // Dark on white: the ground white, the grid mid grey, the axes, their
+    // numbers' white and the dots' red black, each bright slot colour a dark
+    // one of its hue (at least 4.5 : 1 against white), the dark grey of
+    // panels and shadows light.
+    static const unsigned paper[16] = {
+        0xFFFFFF, 0x0000AA, 0x00AA00, 0x00AAAA, 0x000000, 0xAA00AA, 0xAA5500, 0x808080,
+        0xC0C0C0, 0x1A3AC0, 0x1A7A1A, 0x007575, 0xB00000, 0x990099, 0x707000, 0x000000,
+    };
+    return paper[colour_number(color)];
+}

@@ -63,6 +63,12 @@ struct headless_state {
     long long announced_count = 0;
     std::string dialog_text;
     std::string values_rows;
+    // The page's address given to the program, the link it kept last and
+    // the line about what it left out.
+    bool has_start_link = false;
+    std::string start_link;
+    std::string kept_link;
+    std::string link_left_out;
 };
 headless_state dev;
 
@@ -402,6 +408,37 @@ const char* headless_dialog_text() {
 
 const char* headless_values_rows() {
     return dev.values_rows.c_str();
+}
+
+int start_link(char* out, int out_size) {
+    if (!dev.has_start_link) {
+        return -1;
+    }
+    if (out_size > 0) {
+        std::snprintf(out, static_cast<size_t>(out_size), "%s", dev.start_link.c_str());
+    }
+    return static_cast<int>(dev.start_link.size());
+}
+
+void keep_link(const char* fragment) {
+    dev.kept_link = fragment;
+}
+
+void link_left_out(const char* line) {
+    dev.link_left_out = line;
+}
+
+void headless_set_start_link(const char* fragment) {
+    dev.has_start_link = fragment != nullptr;
+    dev.start_link = fragment != nullptr ? fragment : "";
+}
+
+const char* headless_kept_link() {
+    return dev.kept_link.c_str();
+}
+
+const char* headless_link_left_out() {
+    return dev.link_left_out.c_str();
 }
 
 void speech_on() {}

@@ -81,9 +81,15 @@ int pop_key() {
     return b;
 }
 
-void take_snapshot() {
+// Ctrl+S, or Ctrl+P for the picture in paper colours; the title bar tells
+// where it went or why it could not be saved.
+void take_snapshot(bool paper) {
     char message[512] = {};
-    snapshot_save(message, static_cast<int>(sizeof message));
+    if (paper) {
+        snapshot_save_paper(message, static_cast<int>(sizeof message));
+    } else {
+        snapshot_save(message, static_cast<int>(sizeof message));
+    }
     message[sizeof message - 1] = 0;
     window_flash_title(message);
 }
@@ -100,8 +106,8 @@ bool auto_repeat(const SDL_KeyboardEvent& k) {
 void take_key(key_result r) {
     if (r.action == KEY_ACTION_FULLSCREEN) {
         window_toggle_fullscreen();
-    } else if (r.action == KEY_ACTION_SNAPSHOT) {
-        take_snapshot();
+    } else if (r.action == KEY_ACTION_SNAPSHOT || r.action == KEY_ACTION_PAPER) {
+        take_snapshot(r.action == KEY_ACTION_PAPER);
     } else if (r.action == KEY_ACTION_WHOLE) {
         window_toggle_whole_factors();
     }
@@ -518,3 +524,13 @@ void device_sdl_present(bool whole_screen) {
 void describe_dialog(const char*) {}
 
 void describe_values(const char*) {}
+
+// The window starts from its command line (--link) instead of an address of
+// its own, and keeps no link.
+int start_link(char*, int) {
+    return -1;
+}
+
+void keep_link(const char*) {}
+
+void link_left_out(const char*) {}

@@ -26,6 +26,7 @@ enum key_action {
     KEY_ACTION_NONE,
     KEY_ACTION_FULLSCREEN, // Alt+Enter
     KEY_ACTION_SNAPSHOT,   // Ctrl+S
+    KEY_ACTION_PAPER,      // Ctrl+P: the picture in paper colours
     KEY_ACTION_WHOLE,      // Alt+W: whole factors only, or filling the window
 };
 

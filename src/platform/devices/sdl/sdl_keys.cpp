@@ -110,6 +110,9 @@ key_result key_down(const SDL_KeyboardEvent& k) {
     if (ctrl_only(mod) && k.keysym.sym == SDLK_s) {
         return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_SNAPSHOT);
     }
+    if (ctrl_only(mod) && k.keysym.sym == SDLK_p) {
+        return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_PAPER);
+    }
     if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_MODE)) && k.keysym.sym == SDLK_w) {
         return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_WHOLE);
     }

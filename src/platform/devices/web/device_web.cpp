@@ -61,6 +61,17 @@ void web_tone_end(double ms);
 void web_announce(const char* text);
 void web_describe_dialog(const char* text);
 void web_describe_values(const char* rows);
+// The page's address after its '#' into out (at most size bytes); its whole
+// length in bytes, -1 when the address has no '#'.
+int web_start_link(char* out, int size);
+// Writes the link into the page's address, replacing its history entry.
+void web_keep_link(const char* fragment);
+// Shows the line under the picture that names what of the address was left
+// out.
+void web_link_left_out(const char* line);
+// Tells the page the 16 colours as the screen shows them and as the
+// picture for paper has them (0xRRGGBB each).
+void web_paper_colours(const unsigned* screen, const unsigned* paper);
 }
 
 namespace {
@@ -280,6 +291,13 @@ bool device_open(char* reason, int reason_size) {
         web_key_entry(k.name, k.byte < 0 ? KEY_EXTENDED : k.byte, k.scancode);
     }
     web_ctrl_base(ctrl_key('a'));
+    static unsigned screen_colours[16];
+    static unsigned paper_colours[16];
+    for (int c = 0; c < 16; ++c) {
+        screen_colours[c] = palette_rgb(c);
+        paper_colours[c] = paper_rgb(c);
+    }
+    web_paper_colours(screen_colours, paper_colours);
     static bool exit_hook = std::atexit(present_at_exit) == 0;
     (void)exit_hook;
     web.shown_once = false;
@@ -409,6 +427,22 @@ void describe_dialog(const char* text) {
 void describe_values(const char* rows) {
     if (web.open) {
         web_describe_values(rows);
+    }
+}
+
+int start_link(char* out, int out_size) {
+    return web.open ? web_start_link(out, out_size) : -1;
+}
+
+void keep_link(const char* fragment) {
+    if (web.open) {
+        web_keep_link(fragment);
+    }
+}
+
+void link_left_out(const char* line) {
+    if (web.open) {
+        web_link_left_out(line);
     }
 }
 

@@ -23,6 +23,7 @@
   var said = document.getElementById('said');
   var dialogSaid = document.getElementById('dialog-said');
   var valuesSaid = document.getElementById('values-said');
+  var leftOut = document.getElementById('left-out');
 
   // What the page shows of the run, read by people and by the browser test.
   var curvana = {
@@ -192,11 +193,10 @@
     return (n < 10 ? '0' : '') + n;
   }
 
-  // Downloads the screen, 640 x 480 whatever the canvas's size, as
-  // curvana-YYYYMMDD-HHMMSS.png.
-  function savePicture() {
+  // A picture's name by the local time: curvana-YYYYMMDD-HHMMSS.png.
+  function pictureName() {
     var d = new Date();
-    var name =
+    return (
       'curvana-' +
       d.getFullYear() +
       twoDigits(d.getMonth() + 1) +
@@ -205,8 +205,12 @@
       twoDigits(d.getHours()) +
       twoDigits(d.getMinutes()) +
       twoDigits(d.getSeconds()) +
-      '.png';
-    var source = curvana.page && curvana.page.source ? curvana.page.source : canvas;
+      '.png'
+    );
+  }
+
+  // Downloads a canvas as a PNG file of that name.
+  function download(source, name) {
     source.toBlob(function (blob) {
       var link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
@@ -218,6 +222,124 @@
         URL.revokeObjectURL(link.href);
       }, 1000);
     }, 'image/png');
+  }
+
+  // Downloads the screen, 640 x 480 whatever the canvas's size, as
+  // curvana-YYYYMMDD-HHMMSS.png.
+  function savePicture() {
+    download(curvana.page && curvana.page.source ? curvana.page.source : canvas, pictureName());
+  }
+
+  // --- the graph in the address, its link and the picture for paper ---
+
+  // The text after the address's '#', which holds the graph to start with;
+  // null when there is no '#'.
+  function addressLink() {
+    var hash = window.location.hash;
+    return hash ? hash.slice(1) : null;
+  }
+
+  // The program keeps the graph on show in the address, replacing the
+  // history entry, so that a reload, the restart after Esc and a copied
+  // link all start with it.
+  function keepLink(fragment) {
+    var base = window.location.pathname + window.location.search;
+    var wanted = fragment ? '#' + fragment : '';
+    if (window.location.hash !== wanted) {
+      try {
+        history.replaceState(history.state, '', base + wanted);
+      } catch (e) {}
+    }
+  }
+
+  // The one line under the picture that names what the address held and
+  // the program left out; always set as text.
+  function showLeftOut(line) {
+    leftOut.textContent = line || '';
+    leftOut.hidden = !line;
+  }
+
+  function copied(ok) {
+    curvana.copiedLink = ok ? window.location.href : null;
+    announce(
+      ok ? 'Link copied to the clipboard.' : 'The link could not be copied: it is the address of this page.'
+    );
+  }
+
+  // Copies the address, which holds the graph, to the clipboard.
+  function copyLink() {
+    var url = window.location.href;
+    var fallback = function () {
+      var area = document.createElement('textarea');
+      area.value = url;
+      area.setAttribute('readonly', '');
+      area.className = 'unseen';
+      document.body.appendChild(area);
+      area.select();
+      var ok = false;
+      try {
+        ok = document.execCommand('copy');
+      } catch (e) {
+        ok = false;
+      }
+      area.remove();
+      copied(ok);
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(url).then(function () {
+        copied(true);
+      }, fallback);
+    } else {
+      fallback();
+    }
+  }
+
+  // The screen in the colours for paper at four times its size, each pixel
+  // a sharp 4 x 4 block: a canvas of 2560 x 1920; null before the first run
+  // has drawn.
+  function paperCanvas() {
+    var page = curvana.page;
+    if (!page || !page.source || !page.paperColours) {
+      return null;
+    }
+    var scale = 4;
+    var pixels = page.sourceContext.getImageData(0, 0, WIDTH, HEIGHT).data;
+    var out = document.createElement('canvas');
+    out.width = WIDTH * scale;
+    out.height = HEIGHT * scale;
+    var context = out.getContext('2d', { alpha: false });
+    var image = context.createImageData(out.width, out.height);
+    var data = new Uint32Array(image.data.buffer);
+    var cache = {};
+    for (var y = 0; y < HEIGHT; y++) {
+      for (var x = 0; x < WIDTH; x++) {
+        var i = (y * WIDTH + x) * 4;
+        var rgb = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+        var value = cache[rgb];
+        if (value === undefined) {
+          var paper = page.paperColours[rgb];
+          paper = paper === undefined ? rgb : paper;
+          // RGBA bytes in memory, read as one little-endian word.
+          value = (0xff000000 | ((paper & 0xff) << 16) | (paper & 0xff00) | ((paper >> 16) & 0xff)) >>> 0;
+          cache[rgb] = value;
+        }
+        var at = y * scale * out.width + x * scale;
+        for (var dy = 0; dy < scale; dy++) {
+          var row = at + dy * out.width;
+          data[row] = data[row + 1] = data[row + 2] = data[row + 3] = value;
+        }
+      }
+    }
+    context.putImageData(image, 0, 0);
+    return out;
+  }
+  curvana.paperCanvas = paperCanvas;
+
+  function savePaperPicture() {
+    var picture = paperCanvas();
+    if (picture) {
+      download(picture, pictureName());
+    }
   }
 
   // The canvas's drawing options. A desynchronized canvas shows what is
@@ -313,6 +435,10 @@
       dialogSaid.textContent = text;
     };
     page.describeValues = describeValues;
+    page.startLink = addressLink();
+    page.keepLink = keepLink;
+    page.linkLeftOut = showLeftOut;
+    page.paperColours = null; // screen colour: paper colour, both 0xRRGGBB
     // Every key is kept until the program reads it; a held key repeats only
     // into an empty queue, so it stops when it is let go.
     page.push = function (bytes, repeat) {
@@ -677,6 +803,7 @@
     curvana.tones = [];
     curvana.output = [];
     curvana.page = makePage();
+    showLeftOut('');
     ended.hidden = true;
     help.hidden = false;
     window
@@ -754,6 +881,8 @@
   document.addEventListener('pointerup', startAudio);
 
   document.getElementById('save').addEventListener('click', savePicture);
+  document.getElementById('copy-link').addEventListener('click', copyLink);
+  document.getElementById('paper').addEventListener('click', savePaperPicture);
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   setUpTouchKeys();
   setUpFocus();
