@@ -20,7 +20,7 @@ namespace {
 
 void print_usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: curvana [--whole-factors] [--speak] [--help | --version]\n"
+                 "Usage: curvana [--whole-factors] [--speak] [-h | --help | --version]\n"
                  "\n"
                  "Curvana is a keyboard-driven equation plotter. Keep up to six equations\n"
                  "y = a*x^pow + b*x + c, typed as texts such as 2x2+3x-5, plot them over a\n"
@@ -31,7 +31,8 @@ void print_usage(std::FILE* out) {
                  "  T              trace a curve: arrows step, Space plays it, Esc ends\n"
                  "  F1             help topics\n"
                  "  F5             draw the main screen afresh\n"
-                 "  Esc            cancel a dialog; in the main menu, quit\n"
+                 "  Esc            close a dialog or the slot chooser (typing an equation\n"
+                 "                 ends with Enter); in the main menu, quit\n"
                  "  Ctrl+S         save a picture of the screen to the pictures folder\n"
                  "  Alt+Enter      switch between window and full screen\n"
                  "  Alt+W          switch between filling the window and whole factors\n"
@@ -44,7 +45,7 @@ void print_usage(std::FILE* out) {
                  "  --whole-factors\n"
                  "                 show the screen only enlarged by whole factors (2, 3,\n"
                  "                 ...) instead of filling the window or the screen\n"
-                 "  --help         show this text and exit\n"
+                 "  -h, --help     show this text and exit\n"
                  "  --version      show the version and exit\n"
                  "  --speak        also speak every status line message through the\n"
                  "                 desktop's speech service (speech-dispatcher)\n"
@@ -53,8 +54,12 @@ void print_usage(std::FILE* out) {
                  CURVANA_DATA_DIR);
 }
 
+bool is_help(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
+
 bool is_action(const char* arg) {
-    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "--version") == 0;
+    return is_help(arg) || std::strcmp(arg, "--version") == 0;
 }
 
 } // namespace
@@ -84,7 +89,7 @@ int handle_command_line(int argc, const char* const* argv) {
         }
         return -1;
     }
-    if (std::strcmp(answer, "--help") == 0) {
+    if (is_help(answer)) {
         print_usage(stdout);
     } else {
         std::printf("curvana %s\n", CURVANA_VERSION);
