@@ -36,8 +36,9 @@ build: setup-run
 	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# ARGS go to the program: make run ARGS=--whole-factors
 run: build
-	cd $(BUILD) && ./curvana
+	cd $(BUILD) && ./curvana $(ARGS)
 
 # BROWSER_TESTS=OFF leaves the web page unbuilt, and its tests skip.
 BROWSER_TESTS ?= ON

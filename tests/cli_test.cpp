@@ -38,7 +38,7 @@ cli_run run_program(const std::vector<std::string>& args) {
     return r;
 }
 
-const std::string usage_start = "Usage: curvana [--whole-factors] [--speak] [--help | --version]\n"
+const std::string usage_start = "Usage: curvana [--whole-factors] [--speak] [-h | --help | --version]\n"
                                 "       curvana [EQUATION...] [--zoom N] | [--link URL]\n";
 
 bool starts_with(const std::string& text, const std::string& start) {
@@ -54,6 +54,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     };
     const answer_case cases[] = {
         {{"--help"}, usage_start},
+        {{"-h"}, usage_start},
         {{"--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
         {{"--help", "--version"}, usage_start},
         {{"--version", "--help"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
@@ -108,7 +109,7 @@ TEST(CommandLine, WholeFactorsAloneStartsTheProgram) {
 TEST(CommandLine, AnyOtherArgumentIsAnErrorWithTheUsageOnStandardError) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
-        {"-h"},
+        {"-help"},
         {"-X2"},
         {"--version", "--extra"},
         {"--help", "--help=all"},

@@ -103,7 +103,7 @@ TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
             const std::string name = help_names[topic];
             SCOPED_TRACE(name + " " + c.name);
             const std::string dir = folder_for(c, name);
-            const std::string message = c.message ? "Cannot open file " + name : "";
+            const std::string message = c.message ? "Cannot open file " + name + "\n" : "";
             const std::string digit(1, static_cast<char>('1' + topic));
 
             // The topic screen: its title and rule, and the body if any.

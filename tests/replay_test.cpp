@@ -185,7 +185,7 @@ TEST(ReplayTool, FailedOutputKeepsTheProgramsOwnOutput) {
     options.extra = {"--tones", "/dev/full"};
     replay_run run = run_replay("<F2><F1>1", options);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "Cannot open file intro.hlp");
+    EXPECT_EQ(run.out, "Cannot open file intro.hlp\n");
     EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
     fs::remove_all(dir);
 }

@@ -20,7 +20,7 @@ namespace {
 
 void print_usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: curvana [--whole-factors] [--speak] [--help | --version]\n"
+                 "Usage: curvana [--whole-factors] [--speak] [-h | --help | --version]\n"
                  "       curvana [EQUATION...] [--zoom N] | [--link URL]\n"
                  "\n"
                  "Curvana is a keyboard-driven equation plotter. Keep up to six equations\n"
@@ -35,7 +35,8 @@ void print_usage(std::FILE* out) {
                  "                 Tab, Shift+Tab go to landmarks, digits to an x, D describes\n"
                  "  F1             help topics\n"
                  "  F5             draw the main screen afresh\n"
-                 "  Esc            cancel a dialog; in the main menu, quit\n"
+                 "  Esc            close a dialog or the slot chooser (typing an equation\n"
+                 "                 ends with Enter); in the main menu, quit\n"
                  "  Ctrl+S         save a picture of the screen to the pictures folder\n"
                  "  Ctrl+P         save it for paper: dark on white, four times as large\n"
                  "  Alt+Enter      switch between window and full screen\n"
@@ -56,7 +57,7 @@ void print_usage(std::FILE* out) {
                  "  --whole-factors\n"
                  "                 show the screen only enlarged by whole factors (2, 3,\n"
                  "                 ...) instead of filling the window or the screen\n"
-                 "  --help         show this text and exit\n"
+                 "  -h, --help     show this text and exit\n"
                  "  --version      show the version and exit\n"
                  "  --speak        also speak every status line message through the\n"
                  "                 desktop's speech service (speech-dispatcher)\n"
@@ -65,8 +66,12 @@ void print_usage(std::FILE* out) {
                  CURVANA_DATA_DIR);
 }
 
+bool is_help(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
+
 bool is_action(const char* arg) {
-    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "--version") == 0;
+    return is_help(arg) || std::strcmp(arg, "--version") == 0;
 }
 
 bool equation_like(const char* arg) {
@@ -261,7 +266,7 @@ int handle_command_line(int argc, const char* const* argv, start_graph& graph) {
         }
         return -1;
     }
-    if (std::strcmp(answer, "--help") == 0) {
+    if (is_help(answer)) {
         print_usage(stdout);
     } else {
         std::printf("curvana %s\n", CURVANA_VERSION);
