@@ -117,23 +117,35 @@ bool power_bounds(double q0, double q1, double& lo, double& hi) {
     return true;
 }
 
-// What the curve's values do for every x from x0 to x1, given the powers q0
-// and q1 at the ends: bounds of the sum
-// that equation_value rounds, made from the same monotonic steps (every
-// rounding of a product or a sum keeps order) and widened once more for a
-// compiler that fuses a product into the sum.
-stretch values_over(values v, double x0, double x1, double q0, double q1, float zoom,
-                    float centre_y) {
-    const auto p = static_cast<double>(v.pow);
-    if (x1 < 0 && p != std::trunc(p)) {
-        return {stretch_kind::undefined, 0};
+// Where the slope a p x^(p-1) + b keeps one sign over x0 to x1 (it is
+// monotonic where x keeps its sign), the curve is monotonic and lies between
+// its values at the ends: the bounds lo and hi are narrowed to those, which
+// is much closer where the two terms pull apart.
+void narrow_where_monotonic(values v, double x0, double x1, double q0, double q1, double slack,
+                            double& lo, double& hi) {
+    if (!(x0 > 0 || x1 < 0) || !std::isfinite(q0) || !std::isfinite(q1)) {
+        return;
     }
-    if (x0 < 0 && x1 >= 0) {
-        return {stretch_kind::unknown, 0};
+    const auto a = static_cast<double>(v.a), b = static_cast<double>(v.b);
+    const auto p = static_cast<double>(v.pow), c = static_cast<double>(v.c);
+    const double d0 = a * p * q0 / x0 + b, d1 = a * p * q1 / x1 + b;
+    const double dslack = (std::fabs(d0) + std::fabs(d1) + std::fabs(b)) * 0x1p-40;
+    if ((d0 > dslack && d1 > dslack) || (d0 < -dslack && d1 < -dslack)) {
+        const double s0 = a * q0 + b * x0 + c, s1 = a * q1 + b * x1 + c;
+        lo = std::max(lo, std::min(s0, s1) - 2 * slack);
+        hi = std::min(hi, std::max(s0, s1) + 2 * slack);
     }
+}
+
+// Bounds of the sum that equation_value rounds, for every x from x0 to x1,
+// given the powers q0 and q1 at the ends: made from the same monotonic steps
+// (every rounding of a product or a sum keeps order) and widened once more
+// for a compiler that fuses a product into the sum. False when none are
+// known.
+bool sum_bounds(values v, double x0, double x1, double q0, double q1, double& lo, double& hi) {
     double plo = 0, phi = 0;
     if (!power_bounds(q0, q1, plo, phi)) {
-        return {stretch_kind::unknown, 0};
+        return false;
     }
     const auto a = static_cast<double>(v.a), b = static_cast<double>(v.b);
     double alo = 0, ahi = 0;
@@ -141,29 +153,29 @@ stretch values_over(values v, double x0, double x1, double q0, double q1, float 
         alo = a > 0 ? a * plo : a * phi;
         ahi = a > 0 ? a * phi : a * plo;
     } else if (std::isinf(plo) || std::isinf(phi)) {
-        return {stretch_kind::unknown, 0}; // 0 times an infinite power is NaN
+        return false; // 0 times an infinite power is NaN
     }
     const double blo = std::min(b * x0, b * x1), bhi = std::max(b * x0, b * x1);
     const auto c = static_cast<double>(v.c);
-    double lo = alo + blo + c, hi = ahi + bhi + c;
     const double size =
         std::max(std::fabs(alo), std::fabs(ahi)) + std::fabs(blo) + std::fabs(bhi) + std::fabs(c);
     const double slack = size * 0x1p-44 + 0x1p-1000;
-    lo -= slack;
-    hi += slack;
-    // Where the slope a p x^(p-1) + b keeps one sign (it is monotonic where
-    // x keeps its sign), the curve is monotonic and lies between its values
-    // at the ends: much closer bounds where the two terms pull apart.
-    if ((x0 > 0 || x1 < 0) && std::isfinite(q0) && std::isfinite(q1)) {
-        const double d0 = a * p * q0 / x0, d1 = a * p * q1 / x1;
-        const double dslack = (std::fabs(d0) + std::fabs(d1) + std::fabs(b)) * 0x1p-40;
-        if ((d0 + b > dslack && d1 + b > dslack) || (d0 + b < -dslack && d1 + b < -dslack)) {
-            const double s0 = a * q0 + b * x0 + c, s1 = a * q1 + b * x1 + c;
-            lo = std::max(lo, std::min(s0, s1) - 2 * slack);
-            hi = std::min(hi, std::max(s0, s1) + 2 * slack);
-        }
+    lo = alo + blo + c - slack;
+    hi = ahi + bhi + c + slack;
+    narrow_where_monotonic(v, x0, x1, q0, q1, slack, lo, hi);
+    return !std::isnan(lo) && !std::isnan(hi);
+}
+
+// What the curve's values do for every x from x0 to x1, given the powers q0
+// and q1 at the ends.
+stretch values_over(values v, double x0, double x1, double q0, double q1, float zoom,
+                    float centre_y) {
+    const auto p = static_cast<double>(v.pow);
+    if (x1 < 0 && p != std::trunc(p)) {
+        return {stretch_kind::undefined, 0};
     }
-    if (std::isnan(lo) || std::isnan(hi)) {
+    double lo = 0, hi = 0;
+    if ((x0 < 0 && x1 >= 0) || !sum_bounds(v, x0, x1, q0, q1, lo, hi)) {
         return {stretch_kind::unknown, 0};
     }
     // The values are negated: the smallest sum gives the largest offset.
@@ -290,6 +302,25 @@ int foreseen_crossing(const curve_pen& pen, int s, int e, double x_first, double
     return k >= s && k <= e ? k : -1;
 }
 
+// Steps s to e one by one, each evaluated as the plain loop does.
+void draw_each_step(curve_pen& pen, int s, int e) {
+    const step_table& t = *pen.table;
+    for (int i = s, r = run_of(t, s); i <= e; ++i) {
+        while (t.first[r + 1] <= i) {
+            ++r;
+        }
+        draw_step(pen, i, r);
+    }
+}
+
+// One segment for each run of steps s to e, all in pixel row `row`.
+void draw_runs_in_row(curve_pen& pen, int s, int e, int row) {
+    const step_table& t = *pen.table;
+    for (int r = run_of(t, s); r < t.runs && t.first[r] <= e; ++r) {
+        draw_segment(pen, t.column[r], row, t.column_next[r], row);
+    }
+}
+
 // Steps s to e, given the powers at the first x and at the last x + step:
 // skipped when no value there is drawn, one segment a run when all lie in one
 // pixel row, otherwise looked at in parts, down to single steps evaluated as
@@ -308,18 +339,11 @@ void draw_steps(curve_pen& pen, int s, int e, double q_first, double q_last) {
             return;
         }
         if (st.kind == stretch_kind::one_row) {
-            for (int r = run_of(t, s); r < t.runs && t.first[r] <= e; ++r) {
-                draw_segment(pen, t.column[r], st.row, t.column_next[r], st.row);
-            }
+            draw_runs_in_row(pen, s, e, st.row);
             return;
         }
         if (e - s < 2) {
-            for (int i = s, r = run_of(t, s); i <= e; ++i) {
-                while (t.first[r + 1] <= i) {
-                    ++r;
-                }
-                draw_step(pen, i, r);
-            }
+            draw_each_step(pen, s, e);
             return;
         }
         const int k = foreseen_crossing(pen, s, e, x_first, x_last, q_first, q_last);
@@ -331,12 +355,8 @@ void draw_steps(curve_pen& pen, int s, int e, double q_first, double q_last) {
             if (k > s) {
                 draw_steps(pen, s, k - 1, q_first, power_after(pen, k - 1));
             }
-            if (k < e) {
-                draw_steps(pen, k, k, power_at(pen, static_cast<double>(t.x[k])),
-                           power_after(pen, k));
-            } else {
-                draw_steps(pen, k, k, power_at(pen, static_cast<double>(t.x[k])), q_last);
-            }
+            draw_steps(pen, k, k, power_at(pen, static_cast<double>(t.x[k])),
+                       k < e ? power_after(pen, k) : q_last);
             s = k + 1;
         }
         if (s <= e) {

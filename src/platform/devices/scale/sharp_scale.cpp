@@ -315,6 +315,23 @@ scale_box scaled_rect(const scale_plan& plan, int x0, int y0, int x1, int y1) {
 
 namespace {
 
+// The output row `dst` of `count` pixels: the lines `upper` and `lower`
+// blended by w 256ths, 32-bit pixels straight into the output, others through
+// `mixed`.
+template <bool bytes>
+void blend_lines(const uint32_t* upper, const uint32_t* lower, unsigned w,
+                 const colour_table& colours, int count, int bpp, unsigned char* dst,
+                 uint32_t* mixed) {
+    uint32_t* out = bpp == 4 ? reinterpret_cast<uint32_t*>(dst) : mixed;
+    for (int x = 0; x < count; ++x) {
+        out[x] = upper[x] == lower[x] ? blend_same<bytes>(upper[x], colours)
+                                      : blend<bytes>(upper[x], lower[x], w, colours);
+    }
+    if (bpp != 4) {
+        put_line(mixed, count, bpp, dst);
+    }
+}
+
 // Every output row of the rectangle: the line of its source row, or the
 // blend of the lines of two.
 template <bool bytes>
@@ -324,7 +341,7 @@ void scale_rect_blended(const unsigned char* screen, const scale_plan& plan,
     // The lines of the last two source rows, each drawn once: the lower of
     // one blended row is the upper of the rows that follow.
     static uint32_t lines[2][SCALE_MAX_LENGTH];
-    static uint32_t mixed[SCALE_MAX_LENGTH];
+    static uint32_t mixed[SCALE_MAX_LENGTH]; // a blended line of fewer bytes a pixel
     const scale_axis& ax = plan.x;
     const scale_axis& ay = plan.y;
     int x0 = r.x - ax.offset;
@@ -363,16 +380,7 @@ void scale_rect_blended(const unsigned char* screen, const scale_plan& plan,
             continue;
         }
         const uint32_t* lower = line_of(sy + 1, held);
-        const unsigned w = ay.weight[j];
-        // 32-bit pixels are blended straight into the output.
-        uint32_t* out = bpp == 4 ? reinterpret_cast<uint32_t*>(dst) : mixed;
-        for (int x = 0; x < r.w; ++x) {
-            out[x] = upper[x] == lower[x] ? blend_same<bytes>(upper[x], colours)
-                                          : blend<bytes>(upper[x], lower[x], w, colours);
-        }
-        if (bpp != 4) {
-            put_line(mixed, r.w, bpp, dst);
-        }
+        blend_lines<bytes>(upper, lower, ay.weight[j], colours, r.w, bpp, dst, mixed);
     }
 }
 
