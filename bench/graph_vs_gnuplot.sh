@@ -52,5 +52,5 @@ awk -v c6="$c6" -v c0="$c0" -v g6="$g6" -v g0="$g0" 'BEGIN {
     printf "| Curvana replay tool | %.1f | %.1f | %.1f |\n", c6, c0, c6 - c0
     printf "| gnuplot png terminal | %.1f | %.1f | %.1f |\n", g6, g0, g6 - g0 }'
 awk -v c6="$c6" -v c0="$c0" -v g6="$g6" -v g0="$g0" 'BEGIN {
-    printf "ratio, whole run: %.2f; the curves alone: %.2f\n", c6 / g6,
-           (g6 - g0) > 0 ? (c6 - c0) / (g6 - g0) : 0 }'
+    curves = g6 - g0 > 0 ? (c6 - c0) / (g6 - g0) : 0
+    printf "ratio, whole run: %.2f; the curves alone: %.2f\n", c6 / g6, curves }'
