@@ -5,7 +5,6 @@
 // same on both channels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -198,6 +197,24 @@ std::string window_samples(const std::vector<step>& steps) {
             }
         }
         EXPECT_TRUE(reached) << "step " << i << " never showed its status line";
+        // The step's sound ends before the next key is sent, so that two
+        // steps' tones never run together: the speaker has played on for
+        // longer than a step's sound since the screen showed the step, and
+        // its last 10 ms are silent.
+        const std::string speaker = dir + "/speaker.raw";
+        const size_t shown_at = fs::exists(speaker) ? fs::file_size(speaker) : 0;
+        const size_t bytes_per_ms = static_cast<size_t>(sample_rate / 1000) * 4;
+        while (reached && std::chrono::steady_clock::now() < deadline) {
+            const std::string played = read_whole_file(speaker);
+            const std::string tail = played.size() > 10 * bytes_per_ms
+                                         ? played.substr(played.size() - 10 * bytes_per_ms)
+                                         : played;
+            const bool quiet = tail.find_first_not_of('\0') == std::string::npos;
+            if (played.size() >= shown_at + 60 * bytes_per_ms && quiet) {
+                break;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
     }
     if (reached) {
         send_keys(window, {"Escape"}, env, dir);
