@@ -38,7 +38,8 @@ cli_run run_program(const std::vector<std::string>& args) {
     return r;
 }
 
-const std::string usage_start = "Usage: curvana [--whole-factors] [--speak] [--help | --version]\n";
+const std::string usage_start = "Usage: curvana [--whole-factors] [--speak] [--high-contrast]\n"
+                                "               [--help | --version]\n";
 
 bool starts_with(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
@@ -59,6 +60,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         // --speak and --whole-factors beside them change nothing.
         {{"--speak", "--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
         {{"--help", "--speak"}, usage_start},
+        {{"--high-contrast", "--help"}, usage_start},
         {{"--whole-factors", "--help"}, usage_start},
         {{"--version", "--whole-factors"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
     };

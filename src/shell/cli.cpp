@@ -8,6 +8,7 @@
 
 #include "platform/devices/device.h"
 #include "platform/devices/speech.h"
+#include "platform/screen/graphics.h"
 
 #ifndef CURVANA_VERSION
 #define CURVANA_VERSION "unknown"
@@ -20,7 +21,8 @@ namespace {
 
 void print_usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: curvana [--whole-factors] [--speak] [--help | --version]\n"
+                 "Usage: curvana [--whole-factors] [--speak] [--high-contrast]\n"
+                 "               [--help | --version]\n"
                  "\n"
                  "Curvana is a keyboard-driven equation plotter. Keep up to six equations\n"
                  "y = a*x^pow + b*x + c, typed as texts such as 2x2+3x-5, plot them over a\n"
@@ -35,6 +37,7 @@ void print_usage(std::FILE* out) {
                  "  Ctrl+S         save a picture of the screen to the pictures folder\n"
                  "  Alt+Enter      switch between window and full screen\n"
                  "  Alt+W          switch between filling the window and whole factors\n"
+                 "  Alt+C          switch high contrast on or off\n"
                  "\n"
                  "The help files (intro.hlp, general.hlp, faq.hlp, about.hlp) are looked for\n"
                  "in the current folder, then beside the program, then in share/curvana\n"
@@ -48,6 +51,9 @@ void print_usage(std::FILE* out) {
                  "  --version      show the version and exit\n"
                  "  --speak        also speak every status line message through the\n"
                  "                 desktop's speech service (speech-dispatcher)\n"
+                 "  --high-contrast\n"
+                 "                 start in high contrast: every text and mark stands out\n"
+                 "                 from its ground (Alt+C switches it)\n"
                  "\n"
                  "See curvana(1) for more.\n",
                  CURVANA_DATA_DIR);
@@ -64,11 +70,14 @@ int handle_command_line(int argc, const char* const* argv) {
     const char* answer = nullptr; // the first of --help and --version
     bool whole = false;
     bool speak = false;
+    bool contrast = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--whole-factors") == 0) {
             whole = true;
         } else if (std::strcmp(argv[i], "--speak") == 0) {
             speak = true;
+        } else if (std::strcmp(argv[i], "--high-contrast") == 0) {
+            contrast = true;
         } else if (is_action(argv[i])) {
             answer = answer ? answer : argv[i];
         } else {
@@ -82,6 +91,7 @@ int handle_command_line(int argc, const char* const* argv) {
         if (speak) {
             speech_on();
         }
+        set_high_contrast(contrast);
         return -1;
     }
     if (std::strcmp(answer, "--help") == 0) {

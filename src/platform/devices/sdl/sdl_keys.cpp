@@ -113,6 +113,9 @@ key_result key_down(const SDL_KeyboardEvent& k) {
     if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_MODE)) && k.keysym.sym == SDLK_w) {
         return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_WHOLE);
     }
+    if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_MODE)) && k.keysym.sym == SDLK_c) {
+        return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_CONTRAST);
+    }
     if (const plain_key* p = find_plain(sc)) {
         return one_byte(p->byte);
     }

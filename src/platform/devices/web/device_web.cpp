@@ -19,6 +19,7 @@
 #include "platform/devices/keys.h"
 #include "platform/devices/scale/sharp_scale.h"
 #include "platform/devices/speech.h"
+#include "platform/screen/graphics.h"
 
 // --- page (device_web.js) ---
 extern "C" {
@@ -307,6 +308,15 @@ void device_whole_factors(bool) {}
 extern "C" EMSCRIPTEN_KEEPALIVE void web_canvas_resized() {
     if (web.open && web.shown_once) {
         plan_canvas();
+        show_whole_canvas(rgba_colours());
+    }
+}
+
+// Called by the page for Alt+C or its button: the other mode, shown at once
+// whole, and said.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_high_contrast() {
+    announce(high_contrast_switch());
+    if (web.open && web.shown_once) {
         show_whole_canvas(rgba_colours());
     }
 }

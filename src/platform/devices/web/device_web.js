@@ -11,6 +11,10 @@ mergeInto(LibraryManager.library, {
     Module.page.resized = function () {
       Module['_web_canvas_resized']();
     };
+    // Alt+C and the page's button switch high contrast.
+    Module.page.contrast = function () {
+      Module['_web_high_contrast']();
+    };
     return 1;
   },
 

@@ -487,6 +487,16 @@
       });
   }
 
+  // High contrast, switched by the device; the button says which is on.
+  function switchContrast() {
+    var page = curvana.page;
+    if (page && page.opened && page.contrast) {
+      page.contrast();
+      var button = document.getElementById('contrast');
+      button.setAttribute('aria-pressed', button.getAttribute('aria-pressed') === 'true' ? 'false' : 'true');
+    }
+  }
+
   // A key for the program, from the keyboard or a touch key: every key
   // goes through here. Returns whether the page took it from the browser.
   function takeKey(e) {
@@ -504,6 +514,12 @@
     if (e.ctrlKey && !e.altKey && e.code === 'KeyS') {
       // The picture is the page's business; the program never sees the key.
       savePicture();
+      return true;
+    }
+    if (e.altKey && !e.ctrlKey && e.code === 'KeyC') {
+      if (!e.repeat) {
+        switchContrast();
+      }
       return true;
     }
     var page = curvana.page;
@@ -532,6 +548,7 @@
   document.addEventListener('pointerup', startAudio);
 
   document.getElementById('save').addEventListener('click', savePicture);
+  document.getElementById('contrast').addEventListener('click', switchContrast);
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   setUpTouchKeys();
   setUpFocus();
