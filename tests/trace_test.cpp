@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equations/slots.h"
+#include "platform/devices/device.h"
 #include "platform/devices/headless/headless.h"
 #include "platform/screen/graphics.h"
 #include "plot/trace.h"
@@ -25,7 +26,9 @@ constexpr coord mid{440.0f, 210.0f};
 constexpr int zoom = 20;
 // The status bar with its outline, and the marker's reach from its centre.
 constexpr int status_top = 428, status_bottom = 451;
-constexpr int reach = 9;
+constexpr int reach = 13;
+// The arms run from arm_from to arm_to pixels off the centre.
+constexpr int arm_from = 4, arm_to = 12;
 const char* const menu_hint =
     "Press here to Enter and Graph a New equation or Edit an existing one.";
 const char* const empty_slot = "You selected a field that has no equation entered.";
@@ -68,17 +71,55 @@ std::string status_diff(const picture& shown, const char* text) {
     return picture_diff(shown, bar, 0, status_top, 639, status_bottom);
 }
 
-// The marker stands at (x, y) in `colour`: its four arms run from 3 to 8
-// pixels off the centre, the centre is left as it was, and nothing but the
-// marker's square and the status bar differs from the screen before Trace.
-void expect_marker(const traced& t, int x, int y, int colour) {
-    for (int d = 3; d <= 8; ++d) {
-        EXPECT_EQ(at(t.screen, x - d, y), colour) << "left arm, " << d;
-        EXPECT_EQ(at(t.screen, x + d, y), colour) << "right arm, " << d;
-        EXPECT_EQ(at(t.screen, x, y - d), colour) << "upper arm, " << d;
-        EXPECT_EQ(at(t.screen, x, y + d), colour) << "lower arm, " << d;
+double contrast_at(const picture& a, const picture& b, int x, int y) {
+    return contrast_ratio(palette_rgb(at(a, x, y)), palette_rgb(at(b, x, y)));
+}
+
+// The marker stands at (x, y): each pixel of its four arms, from arm_from to
+// arm_to pixels off the centre, stands 3 : 1 or more against what was under
+// it, and its edge on both sides the other of black and white (a hollow
+// marker leaves the arm as it was and only its edge stands out); the centre
+// is left as it was, and nothing but the marker's square and the status bar
+// differs from the screen before Trace.
+void expect_marker(const traced& t, int x, int y, bool hollow) {
+    struct arm_way {
+        int dx, dy; // along the arm
+        int ex, ey; // to its edge
+    } ways[] = {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, -1, 1, 0}, {0, 1, 1, 0}};
+    for (const arm_way& w : ways) {
+        for (int d = arm_from; d <= arm_to; ++d) {
+            SCOPED_TRACE("arm " + std::to_string(w.dx) + "," + std::to_string(w.dy) + " at " +
+                         std::to_string(d));
+            const int ax = x + w.dx * d, ay = y + w.dy * d;
+            for (int side : {-1, 1}) {
+                const int sx = ax + side * w.ex, sy = ay + side * w.ey;
+                EXPECT_GE(contrast_at(t.screen, t.before, sx, sy), hollow ? 3.0 : 1.0);
+            }
+            if (hollow) {
+                EXPECT_EQ(at(t.screen, ax, ay), at(t.before, ax, ay));
+                continue;
+            }
+            EXPECT_GE(contrast_at(t.screen, t.before, ax, ay), 3.0);
+            const int core = at(t.screen, ax, ay);
+            ASSERT_TRUE(core == BLACK || core == WHITE) << core;
+            EXPECT_EQ(at(t.screen, ax + w.ex, ay + w.ey), BLACK + WHITE - core);
+            EXPECT_EQ(at(t.screen, ax - w.ex, ay - w.ey), BLACK + WHITE - core);
+        }
     }
-    EXPECT_EQ(at(t.screen, x, y), at(t.before, x, y)) << "the centre shows what is under it";
+    // A hollow marker's arms are closed at both ends, one pixel beyond.
+    const int free_to = hollow ? arm_from - 2 : arm_from - 1;
+    for (const arm_way& w : ways) {
+        for (int d : {arm_from - 1, arm_to + 1}) {
+            const int ax = x + w.dx * d, ay = y + w.dy * d;
+            if (hollow) {
+                EXPECT_GE(contrast_at(t.screen, t.before, ax, ay), 3.0) << "end at " << d;
+            }
+        }
+    }
+    for (int d = -free_to; d <= free_to; ++d) {
+        EXPECT_EQ(at(t.screen, x + d, y), at(t.before, x + d, y)) << "the centre is left free";
+        EXPECT_EQ(at(t.screen, x, y + d), at(t.before, x, y + d)) << "the centre is left free";
+    }
     int elsewhere = 0;
     for (int py = 0; py < 480; ++py) {
         for (int px_ = 0; px_ < 640; ++px_) {
@@ -104,51 +145,53 @@ struct place_case {
     std::string keys; // after the chooser's Enter on slot 0
     const char* status;
     int x, y; // the marker's centre
-    int colour;
+    int slot; // the slot traced at the end
 };
 
 TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
     const place_case cases[] = {
-        {{"x2"}, "", "x = 0   y = 0", 440, 210, 14},
-        {{"x2"}, times(5, "<Right>"), "x = 0.5   y = 0.25", 450, 205, 14},
-        {{"x2"}, times(5, "<Left>"), "x = -0.5   y = 0.25", 430, 205, 14},
-        {{"2x2+3x-5"}, times(15, "<Right>"), "x = 1.5   y = 4", 470, 130, 14},
-        {{"2x2+3x-5"}, "<PgDn>", "x = -1   y = -6", 420, 330, 14},
-        {{"2x2+3x-5"}, "<PgUp><PgUp><Left>", "x = 1.9   y = 7.92", 478, 51, 14},
-        // x^0.5 has no real value left of 0: the marker waits on the x axis.
-        {{"x0.5"}, "", "x = 0   y = 0", 440, 210, 14},
-        {{"x0.5"}, "<Left>", "x = -0.1   y is not a real number", 438, 210, 14},
-        {{"x0.5"}, "<PgDn><PgDn>", "x = -2   y is not a real number", 400, 210, 14},
-        {{"x0.5"}, "<PgDn>" + times(5, "<PgUp>"), "x = 4   y = 2", 520, 170, 14},
-        {{"-x3"}, "<PgUp><PgUp>", "x = 2   y = -8", 480, 370, 14},
-        {{"-x3"}, "<PgDn><Left><Left><Left><Left><Left>", "x = -1.5   y = 3.375", 410, 142, 14},
+        {{"x2"}, "", "x = 0   y = 0", 440, 210, 0},
+        {{"x2"}, times(5, "<Right>"), "x = 0.5   y = 0.25", 450, 205, 0},
+        {{"x2"}, times(5, "<Left>"), "x = -0.5   y = 0.25", 430, 205, 0},
+        {{"2x2+3x-5"}, times(15, "<Right>"), "x = 1.5   y = 4", 470, 130, 0},
+        {{"2x2+3x-5"}, "<PgDn>", "x = -1   y = -6", 420, 330, 0},
+        {{"2x2+3x-5"}, "<PgUp><PgUp><Left>", "x = 1.9   y = 7.92", 478, 51, 0},
+        // x^0.5 has no real value left of 0: the marker waits on the x axis,
+        // hollow.
+        {{"x0.5"}, "", "x = 0   y = 0", 440, 210, 0},
+        {{"x0.5"}, "<Left>", "x = -0.1   y is not a real number", 438, 210, 0},
+        {{"x0.5"}, "<PgDn><PgDn>", "x = -2   y is not a real number", 400, 210, 0},
+        {{"x0.5"}, "<PgDn>" + times(5, "<PgUp>"), "x = 4   y = 2", 520, 170, 0},
+        {{"-x3"}, "<PgUp><PgUp>", "x = 2   y = -8", 480, 370, 0},
+        {{"-x3"}, "<PgDn><Left><Left><Left><Left><Left>", "x = -1.5   y = 3.375", 410, 142, 0},
         // Off the grid the marker waits at the grid's edge.
-        {{"-x3"}, "<PgUp><PgUp><PgUp>", "x = 3   y = -27, off the grid", 500, 390, 14},
-        {{"x2"}, times(4, "<PgUp>"), "x = 4   y = 16, off the grid", 520, 30, 14},
-        {{"x2+100"}, "", "x = 0   y = 100, off the grid", 440, 30, 14},
+        {{"-x3"}, "<PgUp><PgUp><PgUp>", "x = 3   y = -27, off the grid", 500, 390, 0},
+        {{"x2"}, times(4, "<PgUp>"), "x = 4   y = 16, off the grid", 520, 30, 0},
+        {{"x2+100"}, "", "x = 0   y = 100, off the grid", 440, 30, 0},
         // x stays within the grid; the edges themselves are on it.
-        {{"x"}, times(12, "<PgUp>"), "x = 9   y = 9", 620, 30, 14},
-        {{"x"}, times(12, "<PgDn>"), "x = -9   y = -9", 260, 390, 14},
-        {{"x"}, times(9, "<PgUp>") + "<Right><Right>", "x = 9   y = 9", 620, 30, 14},
-        {{"x"}, times(9, "<PgDn>") + "<Left>", "x = -9   y = -9", 260, 390, 14},
-        {{"x"}, times(8, "<PgUp>") + times(9, "<Right>"), "x = 8.9   y = 8.9", 618, 32, 14},
-        {{"x"}, "<PgUp><PgUp><Left><Home>", "x = 0   y = 0", 440, 210, 14},
+        {{"x"}, times(12, "<PgUp>"), "x = 9   y = 9", 620, 30, 0},
+        {{"x"}, times(12, "<PgDn>"), "x = -9   y = -9", 260, 390, 0},
+        {{"x"}, times(9, "<PgUp>") + "<Right><Right>", "x = 9   y = 9", 620, 30, 0},
+        {{"x"}, times(9, "<PgDn>") + "<Left>", "x = -9   y = -9", 260, 390, 0},
+        {{"x"}, times(8, "<PgUp>") + times(9, "<Right>"), "x = 8.9   y = 8.9", 618, 32, 0},
+        {{"x"}, "<PgUp><PgUp><Left><Home>", "x = 0   y = 0", 440, 210, 0},
         // Up and Down go to the previous and next stored equation, around
         // the list, past empty slots, at the same x.
-        {{"x2", "", "-x3"}, "<PgUp><Down>", "x = 1   y = -1", 460, 230, 12},
-        {{"x2", "", "-x3"}, "<PgUp><Up>", "x = 1   y = -1", 460, 230, 12},
-        {{"x2", "", "-x3"}, "<PgUp><Down><Down>", "x = 1   y = 1", 460, 190, 14},
-        {{"x2"}, "<PgUp><Down>", "x = 1   y = 1", 460, 190, 14},
+        {{"x2", "", "-x3"}, "<PgUp><Down>", "x = 1   y = -1", 460, 230, 2},
+        {{"x2", "", "-x3"}, "<PgUp><Up>", "x = 1   y = -1", 460, 230, 2},
+        {{"x2", "", "-x3"}, "<PgUp><Down><Down>", "x = 1   y = 1", 460, 190, 0},
+        {{"x2"}, "<PgUp><Down>", "x = 1   y = 1", 460, 190, 0},
         // Other keys do nothing.
-        {{"x2"}, "<Right>a9<F1><F5><End><Ins><Tab><Bksp>", "x = 0.1   y = 0.01", 442, 209, 14},
+        {{"x2"}, "<Right>a9<F1><F5><End><Ins><Tab><Bksp>", "x = 0.1   y = 0.01", 442, 209, 0},
     };
     for (const place_case& c : cases) {
         SCOPED_TRACE(std::string(c.slots[0]) + " with " + c.keys);
         reset_program_state();
         const traced t = trace_with(c.slots, "<Enter>" + c.keys);
         EXPECT_FALSE(t.ended);
-        expect_marker(t, c.x, c.y, c.colour);
-        EXPECT_EQ(status_diff(t.screen, c.status), "");
+        expect_marker(t, c.x, c.y, std::strstr(c.status, "not a real number") != nullptr);
+        const std::string reading = "y" + std::to_string(c.slot + 1) + "   " + c.status;
+        EXPECT_EQ(status_diff(t.screen, reading.c_str()), "");
     }
 }
 
@@ -237,8 +280,8 @@ TEST(Trace, SpacePlaysTheWholeCurveLeftToRightInThreeSeconds) {
     EXPECT_EQ(t.tones[1], (tone{220, 40}));
     EXPECT_EQ(t.tones.back(), (tone{1760, 40}));
     // The marker ends on the right edge, with its reading.
-    expect_marker(t, 620, 30, 14);
-    EXPECT_EQ(status_diff(t.screen, "x = 9   y = 9"), "");
+    expect_marker(t, 620, 30, false);
+    EXPECT_EQ(status_diff(t.screen, "y1   x = 9   y = 9"), "");
 
     // A parabola falls, then rises again.
     reset_program_state();
@@ -257,8 +300,8 @@ TEST(Trace, AKeyStopsTheSweepAndDoesNothingElse) {
     EXPECT_FALSE(t.ended);
     ASSERT_EQ(t.tones.size(), 1u + 2u + 1u);
     EXPECT_EQ(t.tones[1], (tone{220, 40}));
-    expect_marker(t, 266, 383, 14);
-    EXPECT_EQ(status_diff(t.screen, "x = -8.7   y = -8.7"), "");
+    expect_marker(t, 266, 383, false);
+    EXPECT_EQ(status_diff(t.screen, "y1   x = -8.7   y = -8.7"), "");
 
     // A click is short, but its step lasts as long as a tone: off the grid
     // at the left edge the sweep has also taken two steps when the key comes.
@@ -278,7 +321,7 @@ TEST(TraceMenu, TOrTStartsTraceAndEscBringsTheMenuBack) {
         SCOPED_TRACE(key);
         const replay_run open = run_replay(plotted + key + "<Enter><Right>");
         ASSERT_EQ(open.status, 100) << open.err;
-        EXPECT_EQ(status_diff(open.screen, "x = 0.1   y = 0.01"), "");
+        EXPECT_EQ(status_diff(open.screen, "y1   x = 0.1   y = 0.01"), "");
         EXPECT_EQ(open.tones, (std::vector<tone>{{622, 40}, {623, 40}}));
 
         const replay_run back = run_replay(plotted + key + "<Enter><Right><Space>a<Esc>");

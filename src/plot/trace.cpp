@@ -22,12 +22,14 @@
 namespace {
 
 constexpr double half = grid_half;
-// The marker's arms reach this far from its centre, and leave the centre's
-// own pixels (the curve under it) free up to gap. Each arm has a black edge
-// a pixel wide, so it shows on a curve of its own colour; the marker covers
-// the square `reach` pixels from its centre each way.
-constexpr int arm = 8;
-constexpr int gap = 2;
+// The marker's arms run from gap + 1 to arm pixels off its centre, leaving
+// the centre (the curve, or the whole-number dot, under it) free. Each pixel
+// of an arm is black or white, whichever stands out more from what is under
+// it, and its edge a pixel wide on both sides the other one, so the marker
+// shows on every colour; the marker covers the square `reach` pixels from
+// its centre each way.
+constexpr int arm = 12;
+constexpr int gap = 3;
 constexpr int reach = arm + 1;
 // x moves in tenths of a unit: Left and Right by one, PgUp and PgDn by ten.
 constexpr int tenths_per_unit = 10;
@@ -52,21 +54,42 @@ float x_of(int tenths) {
     return static_cast<float>(tenths) / static_cast<float>(tenths_per_unit);
 }
 
-void draw_arms(int x, int y) {
-    line(x - arm, y, x - gap - 1, y);
-    line(x + gap + 1, y, x + arm, y);
-    line(x, y - arm, x, y - gap - 1);
-    line(x, y + gap + 1, x, y + arm);
+// One pixel of an arm at (x, y), its edge at (x, y) +- (ex, ey). Where y
+// has no value the arm is hollow: its middle shows what is under it and
+// its edge stands out from what is under the edge.
+void arm_pixel(int x, int y, int ex, int ey, bool hollow) {
+    if (hollow) {
+        putpixel(x - ex, y - ey, contrasting_colour(x - ex, y - ey));
+        putpixel(x + ex, y + ey, contrasting_colour(x + ex, y + ey));
+        return;
+    }
+    // The core is black or white in each mode; the edge is the other.
+    const int core = contrasting_colour(x, y);
+    const int edge = contrast_pair(WHITE, WHITE) + contrast_pair(BLACK, BLACK) - core;
+    putpixel(x - ex, y - ey, edge);
+    putpixel(x + ex, y + ey, edge);
+    putpixel(x, y, core);
 }
 
-void draw_marker(coord at, int color) {
+void draw_marker(coord at, bool hollow) {
     const int x = px(at.x), y = px(at.y);
-    setcolor(BLACK);
-    setlinestyle(0, 0, 3);
-    draw_arms(x, y);
-    setcolor(color);
-    setlinestyle(0, 0, 1);
-    draw_arms(x, y);
+    for (int d = gap + 1; d <= arm; ++d) {
+        arm_pixel(x - d, y, 0, 1, hollow);
+        arm_pixel(x + d, y, 0, 1, hollow);
+        arm_pixel(x, y - d, 1, 0, hollow);
+        arm_pixel(x, y + d, 1, 0, hollow);
+    }
+    // A hollow arm is closed at both ends.
+    if (hollow) {
+        for (int e = -1; e <= 1; ++e) {
+            for (int end : {gap, arm + 1}) {
+                putpixel(x - end, y + e, contrasting_colour(x - end, y + e));
+                putpixel(x + end, y + e, contrasting_colour(x + end, y + e));
+                putpixel(x + e, y - end, contrasting_colour(x + e, y - end));
+                putpixel(x + e, y + end, contrasting_colour(x + e, y + end));
+            }
+        }
+    }
 }
 
 // Puts back what the marker covered, if it is shown.
@@ -79,13 +102,13 @@ void hide_marker(trace_marker& m) {
 
 // Moves the marker to `at`: the old place is put back first, then the new
 // one saved, so nothing of the screen under either is lost.
-void move_marker(trace_marker& m, coord at, int color) {
+void move_marker(trace_marker& m, trace_point p) {
     hide_marker(m);
-    m.left = px(at.x) - reach;
-    m.top = px(at.y) - reach;
+    m.left = px(p.screen.x) - reach;
+    m.top = px(p.screen.y) - reach;
     getimage(m.left, m.top, m.left + 2 * reach, m.top + 2 * reach, m.under);
     m.shown = true;
-    draw_marker(at, color);
+    draw_marker(p.screen, !p.defined);
 }
 
 void play_point(trace_point p) {
@@ -107,9 +130,12 @@ trace_point point_of(const trace_state& s, coord mid, int zoom) {
     return trace_at(s.vals, s.tenths, mid, zoom);
 }
 
-void show_reading(trace_point p) {
-    char text[TRACE_TEXT_SIZE];
-    trace_text(p, text);
+// The reading, after the name of the traced equation ("y1" for slot 0).
+void show_reading(int eqnum, trace_point p) {
+    char reading[TRACE_TEXT_SIZE];
+    trace_text(p, reading);
+    char text[TRACE_TEXT_SIZE + 8];
+    std::snprintf(text, sizeof text, "y%d   %s", eqnum + 1, reading);
     quick_help(text);
 }
 
@@ -117,8 +143,8 @@ void show_reading(trace_point p) {
 // tone.
 void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom) {
     const trace_point p = point_of(s, mid, zoom);
-    move_marker(m, p.screen, slot_bright(s.eqnum));
-    show_reading(p);
+    move_marker(m, p);
+    show_reading(s.eqnum, p);
     play_point(p);
 }
 
@@ -156,7 +182,7 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
         const double share = static_cast<double>(i) / (trace_sweep_tones - 1);
         s.tenths = static_cast<int>(std::lround(-s.edge + 2.0 * s.edge * share));
         const trace_point p = point_of(s, mid, zoom);
-        move_marker(m, p.screen, slot_bright(s.eqnum));
+        move_marker(m, p);
         play_point(p);
         if (kbhit()) {
             if (getch() == KEY_EXTENDED) {
@@ -165,7 +191,7 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
             break;
         }
     }
-    show_reading(point_of(s, mid, zoom));
+    show_reading(s.eqnum, point_of(s, mid, zoom));
 }
 
 // Applies the scan code of an extended key: a step along x (kept within the
