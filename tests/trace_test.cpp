@@ -195,6 +195,36 @@ TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
     }
 }
 
+TEST(Trace, TheMarkerStandsOutOnTheCurveOfEverySlotColour) {
+    struct {
+        std::string keys; // after the chooser's Enter
+        const char* status;
+        int x, y;
+    } places[] = {
+        {"<PgUp>", "x = 1   y = 1", 460, 190},                     // over the dot, on grid lines
+        {"<Right><Right><Right>", "x = 0.3   y = 0.09", 446, 208}, // on the curve between them
+        {"<Left><Left><Left><Left><Left>", "x = -0.5   y = 0.25", 430, 205}, // on the y axis' side
+    };
+    // Each slot in both modes: the screen as it shows, in its palette.
+    for (int k = 0; k < 2 * SLOT_COUNT; ++k) {
+        const bool high = k >= SLOT_COUNT;
+        const int slot = k % SLOT_COUNT;
+        for (const auto& p : places) {
+            SCOPED_TRACE("slot " + std::to_string(slot) + (high ? " in high contrast" : "") +
+                         " with " + p.keys);
+            reset_program_state();
+            set_high_contrast(high);
+            std::vector<const char*> slots(SLOT_COUNT, "");
+            slots[static_cast<size_t>(slot)] = "x2";
+            const traced t = trace_with(slots, times(slot, "<Down>") + "<Enter>" + p.keys);
+            EXPECT_FALSE(t.ended);
+            expect_marker(t, p.x, p.y, false);
+            const std::string reading = "y" + std::to_string(slot + 1) + "   " + p.status;
+            EXPECT_EQ(status_diff(t.screen, reading.c_str()), "");
+        }
+    }
+}
+
 TEST(Trace, EscOrEnterPutsTheScreenBackByteForByte) {
     for (const char* end : {"<Esc>", "<Enter>"}) {
         SCOPED_TRACE(end);

@@ -35,6 +35,11 @@ constexpr int contrast_pair(int normal, int high) {
 constexpr int ground_colour(int normal) {
     return contrast_pair(normal, 0);
 }
+// A shadow or a decoration that high contrast leaves out: drawn there in
+// black, on its black grounds, so that nothing stands beside a text.
+constexpr int shadow_colour(int normal) {
+    return contrast_pair(normal, 0);
+}
 
 // High contrast: the screen is shown in a palette whose every colour stands
 // 4.5 : 1 or more against black, with the colours drawn as contrast pairs
