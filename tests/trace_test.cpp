@@ -76,47 +76,43 @@ double contrast_at(const picture& a, const picture& b, int x, int y) {
 }
 
 // The marker stands at (x, y): each pixel of its four arms, from arm_from to
-// arm_to pixels off the centre, stands 3 : 1 or more against what was under
-// it, and its edge on both sides the other of black and white (a hollow
-// marker leaves the arm as it was and only its edge stands out); the centre
-// is left as it was, and nothing but the marker's square and the status bar
-// differs from the screen before Trace.
-void expect_marker(const traced& t, int x, int y, bool hollow) {
-    struct arm_way {
-        int dx, dy; // along the arm
-        int ex, ey; // to its edge
-    } ways[] = {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, -1, 1, 0}, {0, 1, 1, 0}};
-    for (const arm_way& w : ways) {
-        for (int d = arm_from; d <= arm_to; ++d) {
-            SCOPED_TRACE("arm " + std::to_string(w.dx) + "," + std::to_string(w.dy) + " at " +
-                         std::to_string(d));
-            const int ax = x + w.dx * d, ay = y + w.dy * d;
-            for (int side : {-1, 1}) {
-                const int sx = ax + side * w.ex, sy = ay + side * w.ey;
-                EXPECT_GE(contrast_at(t.screen, t.before, sx, sy), hollow ? 3.0 : 1.0);
-            }
-            if (hollow) {
-                EXPECT_EQ(at(t.screen, ax, ay), at(t.before, ax, ay));
+// arm_to pixels off the centre and three wide, stands 3 : 1 or more against
+// what was under it, and its edges beside it are the other of black and
+// white; where y is undefined the arms run on the diagonals instead, a
+// pixel wide with an edge left and right, and the cross-hair's place is
+// left as it was. The centre is left as it was, and nothing but the
+// marker's square and the status bar differs from the screen before Trace.
+void expect_marker(const traced& t, int x, int y, bool undefined) {
+    auto expect_pixel = [&](int cx, int cy, std::vector<std::pair<int, int>> edges) {
+        EXPECT_GE(contrast_at(t.screen, t.before, cx, cy), 3.0) << cx << "," << cy;
+        const int core = at(t.screen, cx, cy);
+        EXPECT_TRUE(core == BLACK || core == WHITE) << core;
+        for (auto [ex, ey] : edges) {
+            EXPECT_EQ(at(t.screen, ex, ey), BLACK + WHITE - core) << "edge " << ex << "," << ey;
+        }
+    };
+    for (int d = arm_from; d <= arm_to; ++d) {
+        SCOPED_TRACE("at " + std::to_string(d));
+        for (int s : {-1, 1}) {
+            if (undefined) {
+                for (int sy : {-1, 1}) {
+                    const int cx = x + s * d, cy = y + sy * d;
+                    expect_pixel(cx, cy, {{cx - 1, cy}, {cx + 1, cy}});
+                }
+                EXPECT_EQ(at(t.screen, x + s * d, y), at(t.before, x + s * d, y));
+                EXPECT_EQ(at(t.screen, x, y + s * d), at(t.before, x, y + s * d));
                 continue;
             }
-            EXPECT_GE(contrast_at(t.screen, t.before, ax, ay), 3.0);
-            const int core = at(t.screen, ax, ay);
-            ASSERT_TRUE(core == BLACK || core == WHITE) << core;
-            EXPECT_EQ(at(t.screen, ax + w.ex, ay + w.ey), BLACK + WHITE - core);
-            EXPECT_EQ(at(t.screen, ax - w.ex, ay - w.ey), BLACK + WHITE - core);
+            const int hx = x + s * d, vy = y + s * d;
+            expect_pixel(hx, y, {});
+            expect_pixel(hx, y - 1, {{hx, y - 2}});
+            expect_pixel(hx, y + 1, {{hx, y + 2}});
+            expect_pixel(x, vy, {});
+            expect_pixel(x - 1, vy, {{x - 2, vy}});
+            expect_pixel(x + 1, vy, {{x + 2, vy}});
         }
     }
-    // A hollow marker's arms are closed at both ends, one pixel beyond.
-    const int free_to = hollow ? arm_from - 2 : arm_from - 1;
-    for (const arm_way& w : ways) {
-        for (int d : {arm_from - 1, arm_to + 1}) {
-            const int ax = x + w.dx * d, ay = y + w.dy * d;
-            if (hollow) {
-                EXPECT_GE(contrast_at(t.screen, t.before, ax, ay), 3.0) << "end at " << d;
-            }
-        }
-    }
-    for (int d = -free_to; d <= free_to; ++d) {
+    for (int d = 1 - arm_from; d < arm_from; ++d) {
         EXPECT_EQ(at(t.screen, x + d, y), at(t.before, x + d, y)) << "the centre is left free";
         EXPECT_EQ(at(t.screen, x, y + d), at(t.before, x, y + d)) << "the centre is left free";
     }

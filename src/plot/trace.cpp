@@ -22,14 +22,15 @@
 namespace {
 
 constexpr double half = grid_half;
-// The marker's arms run from gap + 1 to arm pixels off its centre, leaving
-// the centre (the curve, or the whole-number dot, under it) free. Each pixel
-// of an arm is black or white, whichever stands out more from what is under
-// it, and its edge a pixel wide on both sides the other one, so the marker
-// shows on every colour; the marker covers the square `reach` pixels from
-// its centre each way.
+// The marker's arms run from gap + 1 to arm pixels off its centre, three
+// pixels wide, leaving the centre (the curve, or the whole-number dot,
+// under it) free. Each pixel of an arm is black or white, whichever stands
+// out more from what is under it, and the edge a pixel wide along both its
+// sides the other of the two beside it, so the marker shows on every
+// colour; it covers the square `reach` pixels from its centre each way.
 constexpr int arm = 12;
 constexpr int gap = 3;
+constexpr int half_width = 1; // of an arm, beside its middle line
 constexpr int reach = arm + 1;
 // x moves in tenths of a unit: Left and Right by one, PgUp and PgDn by ten.
 constexpr int tenths_per_unit = 10;
@@ -54,41 +55,49 @@ float x_of(int tenths) {
     return static_cast<float>(tenths) / static_cast<float>(tenths_per_unit);
 }
 
-// One pixel of an arm at (x, y), its edge at (x, y) +- (ex, ey). Where y
-// has no value the arm is hollow: its middle shows what is under it and
-// its edge stands out from what is under the edge.
-void arm_pixel(int x, int y, int ex, int ey, bool hollow) {
-    if (hollow) {
-        putpixel(x - ex, y - ey, contrasting_colour(x - ex, y - ey));
-        putpixel(x + ex, y + ey, contrasting_colour(x + ex, y + ey));
-        return;
-    }
-    // The core is black or white in each mode; the edge is the other.
+// A pixel of the marker that stands out from what is under it, black or
+// white in each mode, with the other of the two at (ex, ey), its edge, and
+// at (fx, fy) when given.
+void marker_pixel(int x, int y, int ex, int ey, int fx = -1, int fy = -1) {
     const int core = contrasting_colour(x, y);
-    const int edge = contrast_pair(WHITE, WHITE) + contrast_pair(BLACK, BLACK) - core;
-    putpixel(x - ex, y - ey, edge);
-    putpixel(x + ex, y + ey, edge);
+    const int other = contrast_pair(WHITE, WHITE) + contrast_pair(BLACK, BLACK) - core;
+    putpixel(ex, ey, other);
+    if (fx >= 0) {
+        putpixel(fx, fy, other);
+    }
     putpixel(x, y, core);
 }
 
-void draw_marker(coord at, bool hollow) {
+// One step of an arm at (x, y), across it (ex, ey) one pixel: the middle
+// half_width pixels each way, and an edge a pixel wide along both sides.
+void arm_step(int x, int y, int ex, int ey) {
+    const int e = half_width + 1;
+    marker_pixel(x - half_width * ex, y - half_width * ey, x - e * ex, y - e * ey);
+    marker_pixel(x + half_width * ex, y + half_width * ey, x + e * ex, y + e * ey);
+    for (int w = 1 - half_width; w < half_width; ++w) {
+        putpixel(x + w * ex, y + w * ey, contrasting_colour(x + w * ex, y + w * ey));
+    }
+}
+
+// The cross-hair; where y has no value, a cross struck on the diagonals
+// instead, a pixel wide with its edges beside it, so that it never reads
+// as a point on the x axis where it waits.
+void draw_marker(coord at, bool undefined) {
     const int x = px(at.x), y = px(at.y);
     for (int d = gap + 1; d <= arm; ++d) {
-        arm_pixel(x - d, y, 0, 1, hollow);
-        arm_pixel(x + d, y, 0, 1, hollow);
-        arm_pixel(x, y - d, 1, 0, hollow);
-        arm_pixel(x, y + d, 1, 0, hollow);
-    }
-    // A hollow arm is closed at both ends.
-    if (hollow) {
-        for (int e = -1; e <= 1; ++e) {
-            for (int end : {gap, arm + 1}) {
-                putpixel(x - end, y + e, contrasting_colour(x - end, y + e));
-                putpixel(x + end, y + e, contrasting_colour(x + end, y + e));
-                putpixel(x + e, y - end, contrasting_colour(x + e, y - end));
-                putpixel(x + e, y + end, contrasting_colour(x + e, y + end));
+        if (undefined) {
+            for (int sx : {-1, 1}) {
+                for (int sy : {-1, 1}) {
+                    marker_pixel(x + sx * d, y + sy * d, x + sx * d - 1, y + sy * d, x + sx * d + 1,
+                                 y + sy * d);
+                }
             }
+            continue;
         }
+        arm_step(x - d, y, 0, 1);
+        arm_step(x + d, y, 0, 1);
+        arm_step(x, y - d, 1, 0);
+        arm_step(x, y + d, 1, 0);
     }
 }
 
