@@ -2,7 +2,8 @@
 # Makes the documentation's pictures again. Each doc/pictures/NAME.keys is a
 # key script for the replay tool, and its picture is doc/pictures/NAME.png;
 # web.keys is typed into the web page in a headless Chromium instead, and
-# web.png is what the browser shows.
+# web.png is what the browser shows. The pictures whose names start with
+# "contrast" are made in high contrast.
 #
 #     sh scripts/make-pictures.sh [REPLAY [WEB_PICTURE WEB_DIR]]
 #
@@ -19,7 +20,11 @@ for keys in doc/pictures/*.keys; do
         "$web_picture" "$web_dir" "$keys" "$replay" "$png"
     else
         status=0
-        "$replay" --keys-file "$keys" --png "$png" || status=$?
+        case "$keys" in
+        doc/pictures/contrast*) mode=--high-contrast ;;
+        *) mode= ;;
+        esac
+        "$replay" --keys-file "$keys" --png "$png" $mode || status=$?
         if [ "$status" -ne 100 ]; then
             echo "$keys: the replay tool ended with status $status" >&2
             exit 1
