@@ -92,7 +92,7 @@ void expect_marker(const traced& t, int x, int y, bool undefined) {
         }
     };
     for (int d = arm_from; d <= arm_to; ++d) {
-        SCOPED_TRACE("at " + std::to_string(d));
+        SCOPED_TRACE(std::string("at ") + std::to_string(d));
         for (int s : {-1, 1}) {
             if (undefined) {
                 for (int sy : {-1, 1}) {
@@ -126,6 +126,15 @@ void expect_marker(const traced& t, int x, int y, bool undefined) {
         }
     }
     EXPECT_EQ(elsewhere, 0) << "pixels changed away from the marker";
+}
+
+// The status line's reading for slot k: its name, then x and y.
+std::string reading_of(int k, const char* status) {
+    std::string text = "y";
+    text += std::to_string(k + 1);
+    text += "   ";
+    text += status;
+    return text;
 }
 
 std::string times(int n, const std::string& key) {
@@ -186,7 +195,7 @@ TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
         const traced t = trace_with(c.slots, "<Enter>" + c.keys);
         EXPECT_FALSE(t.ended);
         expect_marker(t, c.x, c.y, std::strstr(c.status, "not a real number") != nullptr);
-        const std::string reading = "y" + std::to_string(c.slot + 1) + "   " + c.status;
+        const std::string reading = reading_of(c.slot, c.status);
         EXPECT_EQ(status_diff(t.screen, reading.c_str()), "");
     }
 }
@@ -206,8 +215,8 @@ TEST(Trace, TheMarkerStandsOutOnTheCurveOfEverySlotColour) {
         const bool high = k >= SLOT_COUNT;
         const int slot = k % SLOT_COUNT;
         for (const auto& p : places) {
-            SCOPED_TRACE("slot " + std::to_string(slot) + (high ? " in high contrast" : "") +
-                         " with " + p.keys);
+            SCOPED_TRACE(std::string("slot ") + std::to_string(slot) +
+                         (high ? " in high contrast" : "") + " with " + p.keys);
             reset_program_state();
             set_high_contrast(high);
             std::vector<const char*> slots(SLOT_COUNT, "");
@@ -215,7 +224,7 @@ TEST(Trace, TheMarkerStandsOutOnTheCurveOfEverySlotColour) {
             const traced t = trace_with(slots, times(slot, "<Down>") + "<Enter>" + p.keys);
             EXPECT_FALSE(t.ended);
             expect_marker(t, p.x, p.y, false);
-            const std::string reading = "y" + std::to_string(slot + 1) + "   " + p.status;
+            const std::string reading = reading_of(slot, p.status);
             EXPECT_EQ(status_diff(t.screen, reading.c_str()), "");
         }
     }

@@ -144,7 +144,8 @@ void show_reading(int eqnum, trace_point p) {
     char reading[TRACE_TEXT_SIZE];
     trace_text(p, reading);
     char text[TRACE_TEXT_SIZE + 8];
-    std::snprintf(text, sizeof text, "y%d   %s", eqnum + 1, reading);
+    const char name[3] = {'y', static_cast<char>('1' + eqnum % SLOT_COUNT), '\0'};
+    std::snprintf(text, sizeof text, "%s   %s", name, reading);
     quick_help(text);
 }
 
