@@ -36,8 +36,9 @@ build: setup-run
 	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
+# ARGS go to the program: make run ARGS=--whole-factors
 run: build
-	cd $(BUILD) && ./curvana
+	cd $(BUILD) && ./curvana $(ARGS)
 
 # BROWSER_TESTS=OFF leaves the web page unbuilt, and its tests skip.
 BROWSER_TESTS ?= ON
@@ -88,8 +89,9 @@ fuzz: test-build
 	        $(TEST_BUILD)/tests/fuzz/corpus/$$name tests/fuzz/corpus/$$name || exit 1; \
 	done
 
-# Plotting, the screen build and presenting a frame, then the real program
-# under Xvfb beside gnuplot's x11 terminal: idle for IDLE_SECONDS in each
+# Plotting, the screen build and presenting a frame, six curves to a PNG
+# beside gnuplot's, then the real program under Xvfb beside gnuplot's x11
+# terminal: idle for IDLE_SECONDS in each
 # waiting screen, START_RUNS starts to the first frame. Built in a folder
 # of its own, so the program's build never takes the benchmarks in.
 IDLE_SECONDS ?= 10
@@ -100,6 +102,7 @@ bench: setup-bench
 	cmake --build $(BENCH_BUILD) --target benchmarks -j $(JOBS)
 	$(BENCH_BUILD)/bench/curvana-bench
 	$(BENCH_BUILD)/bench/curvana-present-bench
+	bash bench/graph_vs_gnuplot.sh $(BENCH_BUILD)
 	sh bench/window.sh $(BENCH_BUILD) $(IDLE_SECONDS) $(START_RUNS)
 
 # A long run of the monkey test: MONKEY_KEYS random keys from MONKEY_SEED.

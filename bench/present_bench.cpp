@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -102,7 +103,10 @@ void BM_ScaleScreen(benchmark::State& state) {
 BENCHMARK(BM_ScaleScreen)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 // The whole screen scaled to fill an output of state.range(0) x
-// state.range(1) at 4 : 3, sharp.
+// state.range(1) at 4 : 3, sharp, timed as the benchmark's own time; in the
+// same iteration SDL's own software scaler stretches the same screen, already
+// in 32-bit pixels, at nearest to the same picture size in an output of the
+// same size (`sdl_us`), and `ratio` is the first over the second.
 void BM_ScaleScreenFilled(benchmark::State& state) {
     open_window_once();
     int w = static_cast<int>(state.range(0));
@@ -114,13 +118,40 @@ void BM_ScaleScreenFilled(benchmark::State& state) {
     plan_scale(w, h, false, *plan);
     std::vector<unsigned char> out(static_cast<size_t>(w) * h * 4);
     scale_box all = scaled_rect(*plan, 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormat(0, SCREEN_WIDTH, SCREEN_HEIGHT, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        scale_span(screen_pixels() + y * SCREEN_WIDTH, SCREEN_WIDTH, colours, 1, 4,
+                   static_cast<unsigned char*>(source->pixels) + y * source->pitch, source->pitch);
+    }
+    SDL_Rect picture{plan->x.offset, plan->y.offset, plan->x.length, plan->y.length};
+    double ours_s = 0.0, sdl_s = 0.0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         scale_rect(screen_pixels(), *plan, colours, 4, out.data(), w * 4, all);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        SDL_SoftStretch(source, nullptr, target, &picture);
+        benchmark::DoNotOptimize(target->pixels);
+        benchmark::ClobberMemory();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double d = std::chrono::duration<double>(t1 - t0).count();
+        ours_s += d;
+        sdl_s += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(d);
     }
+    SDL_FreeSurface(source);
+    SDL_FreeSurface(target);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["sdl_us"] = sdl_s / n * 1e6;
+    state.counters["ratio"] = sdl_s > 0.0 ? ours_s / sdl_s : 0.0;
+    state.SetLabel(std::to_string(picture.w) + "x" + std::to_string(picture.h));
 }
 BENCHMARK(BM_ScaleScreenFilled)
+    ->UseManualTime()
     ->Args({1366, 768})
     ->Args({1920, 1080})
     ->Args({3840, 2160})

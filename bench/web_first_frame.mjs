@@ -2,7 +2,10 @@
 // program's screen (grid, panel, menu: the whole first picture), in a
 // headless Chromium on 127.0.0.1: RUNS loads from the network with the
 // service worker bypassed, then RUNS loads served by the service worker
-// that the first visit installed. Prints the median and the range of each.
+// that the first visit installed. Beside each load, in turn, the same
+// browser loads a plain page from the same server that puts one 640 x 480
+// frame into a canvas when it has loaded: the reference. Prints the median
+// and the range of each, and each median over the plain page's.
 //
 //     node bench/web_first_frame.mjs [WEB_DIR] [RUNS]
 //
@@ -11,8 +14,8 @@
 // canvas's putImageData; its first call puts the whole first screen into the
 // canvas ("drawn"), and the page's next frame shows it ("shown").
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpus, loadavg, tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -20,6 +23,27 @@ const web = resolve(process.argv[2] || 'build-web');
 const runs = Number(process.argv[3] || 9);
 const here = dirname(fileURLToPath(import.meta.url));
 const work = mkdtempSync(join(tmpdir(), 'curvana-first-frame-'));
+
+// The page's folder served from a copy, with the plain page beside it.
+const site = join(work, 'site');
+cpSync(web, site, { recursive: true });
+writeFileSync(join(site, 'plain.html'), `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Plain</title></head>
+<body style="margin:0;background:#000">
+<canvas id="screen" width="640" height="480"></canvas>
+<script>
+addEventListener('load', () => {
+  const context = document.getElementById('screen').getContext('2d');
+  const frame = context.createImageData(640, 480);
+  for (let i = 0; i < frame.data.length; i += 4) {
+    frame.data[i + 2] = ((i >> 2) % 640) < 320 ? 170 : 0;
+    frame.data[i + 3] = 255;
+  }
+  context.putImageData(frame, 0, 0);
+});
+</script>
+</body></html>
+`);
 
 const noteFirstFrame = `(() => {
   const put = CanvasRenderingContext2D.prototype.putImageData;
@@ -33,7 +57,7 @@ const noteFirstFrame = `(() => {
 })();`;
 
 function startServer() {
-  const server = spawn('node', [join(here, '..', 'scripts', 'serve-web.mjs'), web, '0']);
+  const server = spawn('node', [join(here, '..', 'scripts', 'serve-web.mjs'), site, '0']);
   return new Promise((done, fail) => {
     server.stdout.on('data', (d) => {
       const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(String(d));
@@ -94,6 +118,11 @@ async function firstFrame(send, session, url) {
   throw new Error('no first frame');
 }
 
+function median(loads, which) {
+  const sorted = loads.map((l) => l[which]).sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
 function summary(loads) {
   const one = (which) => {
     const sorted = loads.map((l) => l[which]).sort((a, b) => a - b);
@@ -112,22 +141,36 @@ try {
   await send('Network.enable', {}, session);
   await send('Page.addScriptToEvaluateOnNewDocument', { source: noteFirstFrame }, session);
 
-  await send('Network.setBypassServiceWorker', { bypass: true }, session);
-  const network = [];
-  for (let i = 0; i < runs; i++) network.push(await firstFrame(send, session, url));
+  const bypass = (on) => send('Network.setBypassServiceWorker', { bypass: on }, session);
+  const plainUrl = url + 'plain.html';
+  await bypass(true);
+  const network = [], plainBeside = [];
+  for (let i = 0; i < runs; i++) {
+    plainBeside.push(await firstFrame(send, session, plainUrl));
+    network.push(await firstFrame(send, session, url));
+  }
 
-  await send('Network.setBypassServiceWorker', { bypass: false }, session);
+  await bypass(false);
   await firstFrame(send, session, url);
   await evaluate(send, session, 'navigator.serviceWorker.ready.then(() => true)');
-  const kept = [];
+  const kept = [], plainBesideKept = [];
   for (let i = 0; i < runs; i++) {
+    await bypass(true);
+    plainBesideKept.push(await firstFrame(send, session, plainUrl));
+    await bypass(false);
     kept.push(await firstFrame(send, session, url));
     if (!(await evaluate(send, session, 'navigator.serviceWorker.controller !== null'))) {
       throw new Error('the service worker did not serve the page');
     }
   }
+  const ratio = (page, plain) => (median(page, 1) / median(plain, 1)).toFixed(2);
+  console.log(`load: ${loadavg().map((l) => l.toFixed(2)).join(' ')} on ${cpus().length} cores`);
+  console.log(`plain one-frame page, beside the loads from the network: ${summary(plainBeside)}`);
   console.log(`navigation to the first frame, from the network: ${summary(network)}`);
+  console.log(`plain one-frame page, beside the loads by the service worker: ${summary(plainBesideKept)}`);
   console.log(`navigation to the first frame, served by the service worker: ${summary(kept)}`);
+  console.log(`shown over the plain page's: ${ratio(network, plainBeside)} from the network, ` +
+    `${ratio(kept, plainBesideKept)} by the service worker`);
 } finally {
   try {
     await Promise.race([send('Browser.close'), sleep(3000)]);

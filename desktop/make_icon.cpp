@@ -2,10 +2,15 @@
 // of the replay tool (640 x 480 colour numbers) and writes the grid square,
 // 384 x 384 pixels, scaled to SIZE x SIZE (128 unless told: each 3 x 3 block
 // averaged), as a PNG. Other sizes weigh each screen pixel by how much of
-// an icon pixel it covers; the web page takes 192 and 512.
+// an icon pixel it covers; the web page takes 192 and 512. A PATH ending in
+// .svg gets the scalable icon instead: the same square, pixel for pixel, as
+// rectangles of one colour each.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "platform/devices/device.h"
@@ -66,12 +71,84 @@ bool write_icon(const char* path, const std::vector<unsigned char>& rgb, int siz
     return std::fclose(f) == 0 && ok;
 }
 
+struct svg_rect {
+    int x, y, w, h;
+    unsigned colour;
+};
+
+// The crop as rectangles: each row's runs of one colour, a run that lies
+// exactly under one of the row above lengthening that rectangle. Black is
+// the ground and is left out.
+std::vector<svg_rect> crop_rectangles(const std::vector<unsigned char>& screen) {
+    std::vector<svg_rect> rects;
+    std::map<std::tuple<int, int, unsigned>, size_t> open; // (x, w, colour) of the row above
+    for (int y = 0; y < crop; ++y) {
+        std::map<std::tuple<int, int, unsigned>, size_t> next;
+        const unsigned char* row =
+            screen.data() + static_cast<size_t>(top + y) * SCREEN_WIDTH + left;
+        for (int x = 0; x < crop;) {
+            const unsigned colour = row[x] & 15;
+            int end = x + 1;
+            while (end < crop && (row[end] & 15) == colour) {
+                ++end;
+            }
+            if (colour != 0) {
+                const auto key = std::make_tuple(x, end - x, colour);
+                auto above = open.find(key);
+                if (above != open.end()) {
+                    ++rects[above->second].h;
+                    next[key] = above->second;
+                } else {
+                    next[key] = rects.size();
+                    rects.push_back({x, y, end - x, 1, colour});
+                }
+            }
+            x = end;
+        }
+        open.swap(next);
+    }
+    return rects;
+}
+
+bool write_svg(const char* path, const std::vector<unsigned char>& screen) {
+    std::FILE* f = std::fopen(path, "w");
+    if (f == nullptr) {
+        return false;
+    }
+    std::vector<svg_rect> rects = crop_rectangles(screen);
+    std::stable_sort(rects.begin(), rects.end(),
+                     [](const svg_rect& a, const svg_rect& b) { return a.colour < b.colour; });
+    std::fprintf(f,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                 "viewBox=\"0 0 %d %d\" shape-rendering=\"crispEdges\">\n"
+                 "<rect width=\"%d\" height=\"%d\" fill=\"#000000\"/>\n",
+                 crop, crop, crop, crop, crop, crop);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (i == 0 || rects[i].colour != rects[i - 1].colour) {
+            if (i != 0) {
+                std::fprintf(f, "</g>\n");
+            }
+            std::fprintf(f, "<g fill=\"#%06x\">\n", palette_rgb(rects[i].colour) & 0xffffff);
+        }
+        std::fprintf(f, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/>\n", rects[i].x,
+                     rects[i].y, rects[i].w, rects[i].h);
+    }
+    std::fprintf(f, "%s</svg>\n", rects.empty() ? "" : "</g>\n");
+    return std::fclose(f) == 0;
+}
+
+bool ends_with(const char* text, const char* end) {
+    const size_t n = std::strlen(text), m = std::strlen(end);
+    return n >= m && std::strcmp(text + n - m, end) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int size = argc == 4 ? std::atoi(argv[3]) : default_size;
     if ((argc != 3 && argc != 4) || size < 1 || size > largest_size) {
-        std::fprintf(stderr, "usage: make_icon DUMP PNG [SIZE]\n");
+        std::fprintf(stderr, "usage: make_icon DUMP PNG [SIZE] | make_icon DUMP SVG\n");
         return 2;
     }
     std::vector<unsigned char> screen(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
@@ -85,6 +162,13 @@ int main(int argc, char** argv) {
     }
     std::fclose(in);
 
+    if (ends_with(argv[2], ".svg")) {
+        if (!write_svg(argv[2], screen)) {
+            std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     std::vector<unsigned char> rgb = scaled_square(screen, size);
     if (!write_icon(argv[2], rgb, size)) {
         std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);

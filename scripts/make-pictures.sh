@@ -2,8 +2,9 @@
 # Makes the documentation's pictures again. Each doc/pictures/NAME.keys is a
 # key script for the replay tool, and its picture is doc/pictures/NAME.png;
 # web.keys is typed into the web page in a headless Chromium instead, and
-# web.png is what the browser shows. The pictures whose names start with
-# "contrast" are made in high contrast.
+# web.png is what the browser shows; web-touch.keys is tapped on the page's
+# touch keys on a phone held upright, for web-touch.png. The pictures whose
+# names start with "contrast" are made in high contrast.
 #
 #     sh scripts/make-pictures.sh [REPLAY [WEB_PICTURE WEB_DIR]]
 #
@@ -18,6 +19,9 @@ for keys in doc/pictures/*.keys; do
     if [ "$keys" = doc/pictures/web.keys ]; then
         [ -n "$web_picture" ] || continue
         "$web_picture" "$web_dir" "$keys" "$replay" "$png"
+    elif [ "$keys" = doc/pictures/web-touch.keys ]; then
+        [ -n "$web_picture" ] || continue
+        "$web_picture" --phone "$web_dir" "$keys" "$replay" "$png"
     else
         status=0
         case "$keys" in

@@ -31,7 +31,6 @@ cmake
 g++
 pkg-config
 libsdl2-dev
-libspeechd-dev
 libpng-dev
 console-setup-linux
 xfonts-base
@@ -62,9 +61,12 @@ xdotool
 gnuplot-x11
 "
 
-# The pictures: the web page's is taken in a headless Chromium.
+# The pictures: the web page's is taken in a headless Chromium, which an
+# ordinary user in a container or chroot can start only with its sandbox
+# helper.
 pictures_packages="
 chromium
+chromium-sandbox
 "
 
 # The test suite's own tools: clang with its sanitizer runtimes and
@@ -90,6 +92,7 @@ desktop-file-utils
 mandoc
 groff
 chromium
+chromium-sandbox
 xdg-user-dirs
 "
 
@@ -157,7 +160,10 @@ if [ -n "$dry_run" ]; then
     exit 0
 fi
 
-line="apt-get install --no-install-recommends$missing"
+# The line for root to run by hand: it fetches the package lists first (a
+# fresh container has none) and asks no question (keyboard-configuration,
+# among others, would stop at a prompt), so it also runs with no terminal.
+line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends$missing"
 if [ "$(id -u)" -eq 0 ]; then
     sudo=""
 elif command -v sudo >/dev/null 2>&1; then
@@ -177,7 +183,7 @@ if ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
     ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing; then
     {
         echo "setup.sh: the packages could not be installed; as root, run:"
-        echo "    apt-get update && $line"
+        echo "    $line"
     } >&2
     exit 1
 fi

@@ -179,6 +179,17 @@ TEST(HighContrast, EveryTextAndMarkStandsOutOnEveryScreenOfTheJourney) {
     }
 }
 
+TEST(HighContrast, TraceDescribesTheCurveInABoxThatStandsOut) {
+    // The box of x2-4's six lines, its frame and its text on its ground.
+    const shown high = run("<Enter><Enter>x2-4<Enter>T<Enter>d", true);
+    ASSERT_FALSE(high.rgb.empty());
+    const lowest l = lowest_in(high.rgb, {"describe box", 262, 32, 618, 106, 4.5});
+    char colours[64];
+    std::snprintf(colours, sizeof colours, "%06X on %06X", l.colour, l.ground);
+    EXPECT_GE(l.ratio, 4.5) << colours;
+    EXPECT_EQ(l.ground, 0x000000u);
+}
+
 TEST(HighContrast, TheChoosersFrameStandsOutInBothItsColours) {
     // The chooser draws slot 0's frame in its bright and its dark colour in
     // turn, a tenth of a second each.

@@ -180,3 +180,42 @@ TEST(Docs, EveryLinkLeadsToAFileOfTheTree) {
     }
     EXPECT_GT(links, 0);
 }
+
+// The developer's page names every fuzz target of the tree, and counts them
+// right.
+TEST(Docs, TheFuzzTargetsAreTheTreesOwn) {
+    std::set<std::string> in_tree;
+    for (const auto& entry : fs::directory_iterator(source + "/tests/fuzz")) {
+        const std::string name = entry.path().stem().string();
+        if (entry.path().extension() == ".cpp" && name.size() > 5 &&
+            name.compare(name.size() - 5, 5, "_fuzz") == 0) {
+            in_tree.insert(name);
+        }
+    }
+    ASSERT_FALSE(in_tree.empty());
+    const std::string page = read_whole_file(source + "/doc/developing.md");
+    std::set<std::string> named;
+    const std::regex target("`([a-z_]+_fuzz)`");
+    for (std::sregex_iterator m(page.begin(), page.end(), target), end; m != end; ++m) {
+        named.insert((*m)[1].str());
+    }
+    EXPECT_EQ(named, in_tree);
+    EXPECT_NE(page.find("There are " + std::to_string(in_tree.size()) + " fuzz targets"),
+              std::string::npos);
+}
+
+// Every picture of doc/pictures is made again by `make pictures`: each has
+// the key script it is made from beside it, and each script its picture.
+TEST(Docs, EveryPictureHasItsKeyScript) {
+    std::set<std::string> pictures, scripts;
+    for (const auto& entry : fs::directory_iterator(source + "/doc/pictures")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".png") {
+            pictures.insert(entry.path().stem().string());
+        } else if (ext == ".keys") {
+            scripts.insert(entry.path().stem().string());
+        }
+    }
+    EXPECT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures, scripts);
+}

@@ -103,7 +103,7 @@ TEST(Failures, EveryHelpFileMissingEmptyHugeAFolderOrUnreadable) {
             const std::string name = help_names[topic];
             SCOPED_TRACE(name + " " + c.name);
             const std::string dir = folder_for(c, name);
-            const std::string message = c.message ? "Cannot open file " + name : "";
+            const std::string message = c.message ? "Cannot open file " + name + "\n" : "";
             const std::string digit(1, static_cast<char>('1' + topic));
 
             // The topic screen: its title and rule, and the body if any.
@@ -194,9 +194,10 @@ TEST(Failures, WithoutAnAudioDeviceTheRealProgramBeepsSilentlyAndGoesOn) {
     const std::string dir = make_temp_dir();
     const env_change env = program_env(x, "curvana-no-such-driver");
     const std::string out = dir + "/out.txt", err = dir + "/err.txt";
+    const picture after = run_replay("<Enter><Down><Enter><Up><Enter><Down>").screen;
     child program = start_child({CURVANA_PROGRAM}, env, out, err, dir);
     const std::string window = find_window(env, dir);
-    EXPECT_FALSE(window.empty()) << "no window: " << read_whole_file(err);
+    EXPECT_TRUE(window_ready(window, env, dir)) << "no window: " << read_whole_file(err);
 
     // Each kind of beep: New Graph's chooser moves (800 Hz), the entry refuses
     // both bytes of an arrow (600 Hz), the menu moves (750 Hz). The program
@@ -204,7 +205,7 @@ TEST(Failures, WithoutAnAudioDeviceTheRealProgramBeepsSilentlyAndGoesOn) {
     if (!window.empty()) {
         send_keys(window, {"--delay", "100", "Return", "Down", "Return", "Up", "Return", "Down"},
                   env, dir);
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(window_shows(window, env, dir, after));
         int ignored = 0;
         EXPECT_EQ(waitpid(program.pid, &ignored, WNOHANG), 0) << "the program has ended";
         send_keys(window, {"Escape"}, env, dir);

@@ -196,7 +196,7 @@ TEST(LoadFile, OnlyARegularFileWithinTheLimitIsRead) {
         char* text = load_file(r.name);
         const std::string out = testing::internal::GetCapturedStdout();
         if (r.text == nullptr) {
-            EXPECT_EQ(out, std::string("Cannot open file ") + r.name);
+            EXPECT_EQ(out, std::string("Cannot open file ") + r.name + "\n");
             EXPECT_EQ(text, nullptr);
         } else {
             EXPECT_EQ(out, "");
@@ -300,7 +300,7 @@ TEST(HelpReplay, AMissingFileShowsTitleAndRuleOnly) {
                                                {"about.hlp", shipped_help("about.hlp")}});
     replay_run run = run_copy(dir, dir, "<F1>3");
     EXPECT_EQ(run.status, 100);
-    EXPECT_EQ(run.out, "Cannot open file faq.hlp");
+    EXPECT_EQ(run.out, "Cannot open file faq.hlp\n");
     stars_already_drawn(500);
     EXPECT_EQ(picture_diff(run.screen, topic_reference("FAQ", nullptr, 4)), "");
     fs::remove_all(dir);
@@ -329,7 +329,7 @@ TEST(HelpReplay, AHostileHelpFileIsRefusedAndTheHelpGoesOn) {
         r.make(dir + "/faq.hlp");
         replay_run topic = run_copy(dir, dir, "<F1>3");
         EXPECT_EQ(topic.status, 100);
-        EXPECT_EQ(topic.out, "Cannot open file faq.hlp");
+        EXPECT_EQ(topic.out, "Cannot open file faq.hlp\n");
         stars_already_drawn(500);
         EXPECT_EQ(picture_diff(topic.screen, topic_reference("FAQ", nullptr, 4)), "");
         replay_run back = run_copy(dir, dir, "<F1>3x");

@@ -65,13 +65,26 @@ TEST(Install, PutsProgramHelpDesktopEntryAndIconUnderThePrefixAndTheProgramFinds
     EXPECT_EQ(read_whole_file(p / "share/doc/curvana/copyright"),
               read_whole_file(std::string(CURVANA_SOURCE_DIR) + "/packaging/copyright"));
 
-    // A 128 x 128 PNG.
-    std::string icon = read_whole_file(p / "share/icons/hicolor/128x128/apps/curvana.png");
-    ASSERT_GE(icon.size(), 24u);
-    EXPECT_EQ(icon.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(icon.substr(12, 4), "IHDR");
-    EXPECT_EQ(big_endian(icon, 16), 128u);
-    EXPECT_EQ(big_endian(icon, 20), 128u);
+    // The icon at each of the theme's usual sizes, and a scalable one: the
+    // program's own grid square, pixel for pixel.
+    for (unsigned size : {16u, 32u, 48u, 64u, 128u, 256u}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        std::string icon =
+            read_whole_file(p / ("share/icons/hicolor/" + name + "/apps/curvana.png"));
+        ASSERT_GE(icon.size(), 24u) << name;
+        EXPECT_EQ(icon.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(icon.substr(12, 4), "IHDR");
+        EXPECT_EQ(big_endian(icon, 16), size);
+        EXPECT_EQ(big_endian(icon, 20), size);
+    }
+    const std::string svg = read_whole_file(p / "share/icons/hicolor/scalable/apps/curvana.svg");
+    EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"384\" height=\"384\""),
+              std::string::npos);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    // The curves' colours and the grid's are there.
+    for (const char* fill : {"fill=\"#ffff55\"", "fill=\"#ff55ff\""}) {
+        EXPECT_NE(svg.find(fill), std::string::npos) << fill;
+    }
 
     // The replay tool placed where the program was installed runs the same
     // program, so it looks for help files as the installed program does.

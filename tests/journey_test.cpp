@@ -54,7 +54,7 @@ TEST(Journey, TheWindowFollowsTheReplayToolThroughAWholeJourney) {
 
     // No ASSERT from here on: the program and the server are always stopped.
     std::string window = find_window(env, dir);
-    EXPECT_FALSE(window.empty()) << "no window: " << read_whole_file(dir + "/program.err");
+    EXPECT_TRUE(window_ready(window, env, dir)) << read_whole_file(dir + "/program.err");
     bool kept = false;
     for (size_t i = 0; i < journey.size() && !window.empty(); ++i) {
         send_keys(window, journey[i].keys, env, dir);

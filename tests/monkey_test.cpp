@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,8 @@
 #include "equations/parser.h"
 #include "platform/devices/keys.h"
 #include "plot/trace.h"
+#include "plot/trace_keys.h"
+#include "plot/trace_sound.h"
 #include "support/harness.h"
 
 namespace {
@@ -82,13 +85,14 @@ const key up = named("Up"), down = named("Down"), left = named("Left"), right = 
 const key enter = named("Enter"), esc = named("Esc"), bksp = named("Bksp");
 
 // Extended keys with no meaning on most screens.
-const std::vector<key> other_extended = {named("Home"), named("End"), named("PgUp"), named("PgDn"),
-                                         named("Ins"),  named("Del"), named("F2"),   named("F3"),
-                                         named("F4"),   named("F6"),  named("F7"),   named("F8"),
-                                         named("F9"),   named("F10"), named("F11"),  named("F12")};
+const std::vector<key> other_extended = {
+    named("Home"), named("End"), named("PgUp"), named("PgDn"), named("Ins"),      named("Del"),
+    named("F2"),   named("F3"),  named("F4"),   named("F6"),   named("F7"),       named("F8"),
+    named("F9"),   named("F10"), named("F11"),  named("F12"),  named("Shift+Tab")};
 
-// The program's screens, as far as keys and tones go. Trace's pitches come
-// from the program's own trace_at (their values are checked on their own).
+// The program's screens, as far as keys and tones go. Trace's sounds come
+// from the program's own trace_step_sounds and trace_sweep_step (their
+// values are checked on their own).
 struct model {
     enum screen { menu, chooser, entry, zoom, roots, values, help, topic, trace };
     enum command { new_graph, roots_command, values_command, trace_command };
@@ -103,7 +107,17 @@ struct model {
     int candidate = 20; // the zoom the dialog shows
     int traced = 0;     // Trace: the slot and x in tenths
     int tenths = 0;
+    bool exact = false;   // Trace: the marker at a landmark or a typed x,
+    float exact_x = 0.0f; // there
+    int mark = -1;        // the landmark it stands on
+    landmark_list marks{};
+    enum trace_mode { stepping, typing, describing };
+    trace_mode mode = stepping;
+    std::string typed;                  // the x typed so far
     bool swallow = false;               // Trace: the next key stops a sweep, and only that
+    unsigned sweep_ms = 3000;           // Trace: the sweep's length, kept for the run
+    bool minus = false;                 // Trace: "-" came last; a number may follow
+    unsigned before_minus = 3000;       // the length before it
     std::vector<tone>* tones = nullptr; // where predicted tones go, if anywhere
 
     void feed(std::uint8_t b) {
@@ -227,18 +241,58 @@ struct model {
     // Trace's point at x = tenths / 10 on the traced slot's curve, as the
     // program computes it.
     trace_point point(int at_tenths) const {
-        return trace_at(get_values(text[static_cast<size_t>(traced)].c_str()), at_tenths,
-                        {440, 210}, scale);
+        return trace_at(traced_values(), at_tenths, {440, 210}, scale);
     }
 
-    // The tone of Trace's point: its pitch, or the click.
-    void sound_point() {
-        const trace_point p = point(tenths);
-        if (p.hz != 0) {
-            sound(p.hz, trace_tone_ms);
-        } else {
-            sound(trace_click_hz, trace_click_ms);
+    struct values traced_values() const {
+        return get_values(text[static_cast<size_t>(traced)].c_str());
+    }
+
+    // Where the marker stands now.
+    trace_point here() const {
+        if (mark >= 0) {
+            return trace_at_landmark(marks.at[mark], {440, 210}, scale);
         }
+        return exact ? trace_at_x(traced_values(), exact_x, {440, 210}, scale) : point(tenths);
+    }
+
+    // The model's own slots but the traced one, as the other equations.
+    other_equations others() const {
+        other_equations o{};
+        for (int k = 0; k < 6; ++k) {
+            if (k != traced && !text[static_cast<size_t>(k)].empty()) {
+                o.slot[o.count] = k;
+                o.vals[o.count++] = get_values(text[static_cast<size_t>(k)].c_str());
+            }
+        }
+        return o;
+    }
+
+    void find_marks() {
+        const double e = 180.0 / scale;
+        marks = find_landmarks(traced_values(), others(), -e, e);
+    }
+
+    trace_curve curve() const {
+        return trace_curve{traced_values(), others(), {440, 210}, scale, edge()};
+    }
+
+    float place_x() const {
+        return exact ? exact_x : static_cast<float>(tenths) / 10.0f;
+    }
+
+    // The tones of a list of sounds; its silences sound nothing.
+    void sound_all(const trace_sounds& s) {
+        for (int i = 0; i < s.count; ++i) {
+            if (s.at[i].hz != 0) {
+                sound(s.at[i].hz, s.at[i].ms, s.at[i].pan);
+            }
+        }
+    }
+
+    // The sounds of arriving where the marker stands, from x = from.
+    void sound_point(float from, bool moved) {
+        sound_all(trace_step_sounds(curve(), from, here(), moved, trace_tone_ms));
     }
 
     int edge() const {
@@ -252,6 +306,10 @@ struct model {
         }
         at = trace;
         traced = slot;
+        exact = false;
+        mark = -1;
+        mode = stepping;
+        find_marks();
         // The nearest x where y is defined, right of 0 first.
         tenths = 0;
         for (int d = 0; d <= edge(); ++d) {
@@ -260,10 +318,66 @@ struct model {
                 break;
             }
         }
-        sound_point();
+        sound_point(place_x(), false);
+    }
+
+    // The typed x's line: the equation text's five characters, at most 13;
+    // other keys beep, an extended one after its second byte.
+    void typing_byte(std::uint8_t b) {
+        if (pending) {
+            pending = false;
+            sound(600, 50);
+        } else if (b == KEY_EXTENDED) {
+            pending = true;
+        } else if (b == KEY_ESC) {
+            mode = stepping;
+        } else if (b == KEY_ENTER) {
+            // The number the text begins with: a "-", digits, one point.
+            size_t n = !typed.empty() && typed[0] == '-' ? 1 : 0;
+            bool point = false;
+            while (n < typed.size() && (std::isdigit(static_cast<unsigned char>(typed[n])) ||
+                                        (typed[n] == '.' && !point))) {
+                point = point || typed[n] == '.';
+                ++n;
+            }
+            const std::string number = typed.substr(0, n);
+            const double x = std::strtod(number.c_str(), nullptr);
+            if (number.find_first_of("0123456789") == std::string::npos) {
+                sound(600, 50);
+                return;
+            }
+            const double e = edge() / 10.0;
+            exact_x = static_cast<float>(std::max(-e, std::min(e, x)));
+            exact = true;
+            mark = -1;
+            mode = stepping;
+            sound_point(place_x(), false);
+        } else if (b == KEY_BACKSPACE) {
+            if (!typed.empty()) {
+                typed.pop_back();
+            }
+        } else if (admitted(b) && typed.size() < 13) {
+            typed += static_cast<char>(b);
+        } else {
+            sound(600, 50);
+        }
     }
 
     void trace_byte(std::uint8_t b) {
+        if (mode == typing) {
+            typing_byte(b);
+            return;
+        }
+        if (mode == describing) {
+            // Any key closes the box, both bytes of an extended one.
+            if (pending || b != KEY_EXTENDED) {
+                pending = false;
+                mode = stepping;
+            } else {
+                pending = true;
+            }
+            return;
+        }
         if (swallow) {
             // The key that stopped the sweep, both bytes of an extended one.
             if (pending || b != KEY_EXTENDED) {
@@ -274,6 +388,17 @@ struct model {
             }
             return;
         }
+        if (minus) {
+            // "-" and then a digit or point types a negative x, the sweep's
+            // length as before; any other key is read as itself.
+            minus = false;
+            if ((b >= '0' && b <= '9') || b == '.') {
+                sweep_ms = before_minus;
+                mode = typing;
+                typed = std::string("-") + static_cast<char>(b);
+                return;
+            }
+        }
         if (pending) {
             pending = false;
             trace_scan(b);
@@ -281,19 +406,75 @@ struct model {
             at = menu;
         } else if (b == KEY_EXTENDED) {
             pending = true;
+        } else if (b == KEY_TAB) {
+            to_landmark(1);
+        } else if (b == 'D' || b == 'd') {
+            mode = describing;
+        } else if (b == '+' || b == '-') {
+            minus = b == '-';
+            before_minus = sweep_ms;
+            sweep_ms = trace_sweep_next_ms(sweep_ms, b == '+');
+        } else if ((b >= '0' && b <= '9') || b == '.') {
+            mode = typing;
+            typed = std::string(1, static_cast<char>(b));
         } else if (b == KEY_SPACE) {
-            // The next key comes 60 ms after Space, when two of the sweep's
-            // 40 ms steps have sounded; it stops the sweep there.
-            for (int i = 0; i < 2; ++i) {
-                tenths = static_cast<int>(std::lround(-edge() + 2.0 * edge() * i / 74.0));
-                sound_point();
+            // The next key comes 60 ms after Space; the sweep looks for it
+            // after steps that add up to 100 ms or more, and a look costs
+            // the virtual clock 1 ms. It stops at the first look that finds
+            // it.
+            exact = false;
+            mark = -1;
+            trace_sweep sw{sweep_ms, 0, 0};
+            unsigned t = 0;
+            for (int i = 0; i < trace_sweep_tones; ++i) {
+                tenths = trace_sweep_tenths(i, edge());
+                bool look = false;
+                const trace_sounds step = trace_sweep_step(curve(), i, sw, look);
+                sound_all(step);
+                for (int k = 0; k < step.count; ++k) {
+                    t += step.at[k].ms;
+                }
+                t += look ? 1 : 0;
+                if (look && t >= 60) {
+                    swallow = true;
+                    break;
+                }
             }
-            swallow = true;
         }
+    }
+
+    // Tab and Shift+Tab: to the next landmark that way, or the same tone
+    // again where there is none.
+    void to_landmark(int way) {
+        const float from = place_x();
+        const int next = next_landmark(marks, mark, exact ? exact_x : tenths / 10.0f, way);
+        if (next >= 0) {
+            mark = next;
+            exact = true;
+            exact_x = static_cast<float>(marks.at[next].x);
+        }
+        sound_point(from, true);
     }
 
     void trace_scan(std::uint8_t scan) {
         const int by = scan == SCAN_LEFT || scan == SCAN_RIGHT ? 1 : 10;
+        if (scan == SCAN_SHIFT_TAB) {
+            to_landmark(-1);
+            return;
+        }
+        if (scan == SCAN_F1) {
+            mode = describing; // the help topic: any key comes back
+            return;
+        }
+        const float from = place_x();
+        const bool moved =
+            scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN;
+        if (exact &&
+            (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN)) {
+            // Off the tenths, the first step goes to the neighbouring tenth.
+            const int way = scan == SCAN_LEFT || scan == SCAN_PGDN ? -1 : 1;
+            tenths = tenth_beside(exact_x, way) - way;
+        }
         if (scan == SCAN_LEFT || scan == SCAN_PGDN) {
             tenths = std::max(-edge(), tenths - by);
         } else if (scan == SCAN_RIGHT || scan == SCAN_PGUP) {
@@ -301,6 +482,10 @@ struct model {
         } else if (scan == SCAN_HOME) {
             tenths = 0;
         } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
+            if (exact) {
+                tenths = std::max(-edge(),
+                                  std::min(edge(), static_cast<int>(std::lround(exact_x * 10.0))));
+            }
             for (int i = 1; i < 6; ++i) {
                 const int k = (traced + (scan == SCAN_UP ? -i : i) + 6) % 6;
                 if (!text[static_cast<size_t>(k)].empty()) {
@@ -308,10 +493,13 @@ struct model {
                     break;
                 }
             }
+            find_marks();
         } else {
             return;
         }
-        sound_point();
+        exact = false;
+        mark = -1;
+        sound_point(from, moved);
     }
 
     void feed(const key& k) {
@@ -320,9 +508,9 @@ struct model {
         }
     }
 
-    void sound(unsigned hz, unsigned ms) {
+    void sound(unsigned hz, unsigned ms, int pan = 0) {
         if (tones) {
-            tones->push_back({hz, ms});
+            tones->push_back({hz, ms, pan});
         }
     }
 
@@ -477,11 +665,27 @@ struct generator {
             }
             return anything();
         case model::trace:
-            if (r < 60) {
+            if (m.mode == model::typing) {
+                if (r < 60) {
+                    return digit_or_sign();
+                }
+                if (r < 80) {
+                    return pick({enter, esc, bksp});
+                }
+                return anything();
+            }
+            if (r < 50) {
                 return pick({left, right, named("PgUp"), named("PgDn"), named("Home"), up, down});
             }
-            if (r < 66) {
+            if (r < 60) {
+                return pick({named("Tab"), named("Shift+Tab")});
+            }
+            if (r < 64) {
                 return named("Space");
+            }
+            if (r < 68) {
+                return pick({byte_key('D'), byte_key('d'), byte_key('1' + below(9)), byte_key('-'),
+                             byte_key('+'), f1});
             }
             if (r < 74) {
                 return pick({esc, enter});
@@ -506,7 +710,7 @@ key closing_key(const model& m) {
     case model::help:
         return esc;
     case model::trace:
-        return m.swallow ? byte_key('a') : esc;
+        return m.swallow || m.mode == model::describing ? byte_key('a') : esc;
     case model::entry:
         return enter;
     default:
@@ -573,7 +777,8 @@ std::string tone_mismatch(const std::vector<tone>& want, const std::vector<tone>
         return "";
     }
     auto show = [&](const std::vector<tone>& t) {
-        return i < t.size() ? std::to_string(t[i].hz) + " " + std::to_string(t[i].ms)
+        return i < t.size() ? std::to_string(t[i].hz) + " " + std::to_string(t[i].ms) + " pan " +
+                                  std::to_string(t[i].pan)
                             : std::string("none");
     };
     return "tone " + std::to_string(i) + " of " + std::to_string(want.size()) + " predicted, " +

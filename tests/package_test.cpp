@@ -67,7 +67,7 @@ void expect_help_found(const std::string& program) {
 
     // No ASSERT from here on: the program and the server are always stopped.
     const std::string window = find_window(env, dir);
-    EXPECT_FALSE(window.empty()) << read_whole_file(dir + "/err");
+    EXPECT_TRUE(window_ready(window, env, dir)) << read_whole_file(dir + "/err");
     size_t diff = replay.screen.size();
     if (!window.empty()) {
         send_keys(window, {"F1", "2"}, env, dir);
@@ -119,9 +119,16 @@ TEST(Package, BuildsCleanHoldsEverythingAndItsProgramFindsItsHelp) {
         {"usr/share/curvana/general.hlp", "-rw-r--r--"},
         {"usr/share/curvana/faq.hlp", "-rw-r--r--"},
         {"usr/share/curvana/about.hlp", "-rw-r--r--"},
+        {"usr/share/curvana/trace.hlp", "-rw-r--r--"},
         {"usr/share/doc/curvana/changelog.Debian.gz", "-rw-r--r--"},
         {"usr/share/doc/curvana/copyright", "-rw-r--r--"},
+        {"usr/share/icons/hicolor/16x16/apps/curvana.png", "-rw-r--r--"},
+        {"usr/share/icons/hicolor/32x32/apps/curvana.png", "-rw-r--r--"},
+        {"usr/share/icons/hicolor/48x48/apps/curvana.png", "-rw-r--r--"},
+        {"usr/share/icons/hicolor/64x64/apps/curvana.png", "-rw-r--r--"},
         {"usr/share/icons/hicolor/128x128/apps/curvana.png", "-rw-r--r--"},
+        {"usr/share/icons/hicolor/256x256/apps/curvana.png", "-rw-r--r--"},
+        {"usr/share/icons/hicolor/scalable/apps/curvana.svg", "-rw-r--r--"},
         {"usr/share/lintian/overrides/curvana", "-rw-r--r--"},
         {"usr/share/man/man1/curvana.1.gz", "-rw-r--r--"},
         {"usr/share/metainfo/io.github.curvana.Curvana.metainfo.xml", "-rw-r--r--"},
@@ -146,6 +153,8 @@ TEST(Package, BuildsCleanHoldsEverythingAndItsProgramFindsItsHelp) {
     const std::string depends = field(deb, "Depends", dir);
     EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;
     EXPECT_NE(depends.find("libsdl2-2.0-0 (>= "), std::string::npos) << depends;
+    // --speak talks to the desktop's speech service.
+    EXPECT_EQ(field(deb, "Suggests", dir), "speech-dispatcher");
 
     // What it installs is what the source holds; the program is stripped.
     const fs::path root = fs::path(dir) / "root";

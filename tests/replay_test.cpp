@@ -185,7 +185,7 @@ TEST(ReplayTool, FailedOutputKeepsTheProgramsOwnOutput) {
     options.extra = {"--tones", "/dev/full"};
     replay_run run = run_replay("<F2><F1>1", options);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "Cannot open file intro.hlp");
+    EXPECT_EQ(run.out, "Cannot open file intro.hlp\n");
     EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
     fs::remove_all(dir);
 }
@@ -385,7 +385,7 @@ TEST(ReplayTool, AFailedOutputLeavesEveryFileAsItWas) {
             // the PNG when it is as small as a full disk leaves room for.
             for (auto& [name, bytes] : after) {
                 if (name == "keep.tones") {
-                    EXPECT_EQ(bytes, "750 50\n");
+                    EXPECT_EQ(bytes, "750 50 43200062 0\n");
                     bytes = "the tones before";
                 }
                 if (name == "keep.png" && bytes != "the picture before") {
@@ -416,7 +416,7 @@ TEST(ReplayTool, LinksAreReplacedAndDevicesWrittenStraight) {
     EXPECT_EQ(read_whole_file(outside + "/target"), "not to be overwritten");
     EXPECT_FALSE(fs::is_symlink(dir + "/link.png"));
     EXPECT_EQ(read_whole_file(dir + "/link.png").substr(1, 3), "PNG");
-    EXPECT_EQ(read_whole_file(dir + "/private.tones"), "750 50\n");
+    EXPECT_EQ(read_whole_file(dir + "/private.tones"), "750 50 43200062 0\n");
     struct stat info;
     ASSERT_EQ(stat((dir + "/private.tones").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -438,13 +438,16 @@ TEST(ReplayTool, LinksAreReplacedAndDevicesWrittenStraight) {
 }
 
 TEST(ReplayTool, OutputFilesHoldTheDumpInThePaletteAndEachToneOnALine) {
-    // Any extended key the main menu does not handle beeps at 750 Hz for 50 ms.
+    // Any extended key the main menu does not handle beeps at 750 Hz for 50
+    // ms. Each line holds the tone's pitch, its length, its start on the
+    // virtual clock and its pan: the first key is read 62 ms after noon, the
+    // second the key gap and the wait (360 ms) after it, 2 ms of polls later.
     std::string dir = make_temp_dir();
     replay_options options;
     options.extra = {"--png", dir + "/screen.png", "--tones", dir + "/tones.txt"};
     replay_run run = run_replay("<F2><wait 300><PgUp>", options);
     ASSERT_EQ(run.status, 100) << run.err;
-    EXPECT_EQ(read_whole_file(dir + "/tones.txt"), "750 50\n750 50\n");
+    EXPECT_EQ(read_whole_file(dir + "/tones.txt"), "750 50 43200062 0\n750 50 43200424 0\n");
     ASSERT_EQ(run.screen.size(), screen_bytes);
     int w = 0, h = 0;
     std::vector<unsigned> rgb = read_png_rgb(dir + "/screen.png", w, h);

@@ -71,20 +71,20 @@ TEST(KeyTranslation, EveryNamedKeyGivesTheBytesOfItsName) {
         const char* name;
     };
     const named_key keys[] = {
-        {SDL_SCANCODE_RETURN, "", "Enter"}, {SDL_SCANCODE_KP_ENTER, "", "Enter"},
-        {SDL_SCANCODE_ESCAPE, "", "Esc"},   {SDL_SCANCODE_BACKSPACE, "", "Bksp"},
-        {SDL_SCANCODE_TAB, "", "Tab"},      {SDL_SCANCODE_SPACE, " ", "Space"},
-        {SDL_SCANCODE_UP, "", "Up"},        {SDL_SCANCODE_DOWN, "", "Down"},
-        {SDL_SCANCODE_LEFT, "", "Left"},    {SDL_SCANCODE_RIGHT, "", "Right"},
-        {SDL_SCANCODE_HOME, "", "Home"},    {SDL_SCANCODE_END, "", "End"},
-        {SDL_SCANCODE_PAGEUP, "", "PgUp"},  {SDL_SCANCODE_PAGEDOWN, "", "PgDn"},
-        {SDL_SCANCODE_INSERT, "", "Ins"},   {SDL_SCANCODE_DELETE, "", "Del"},
-        {SDL_SCANCODE_F1, "", "F1"},        {SDL_SCANCODE_F2, "", "F2"},
-        {SDL_SCANCODE_F3, "", "F3"},        {SDL_SCANCODE_F4, "", "F4"},
-        {SDL_SCANCODE_F5, "", "F5"},        {SDL_SCANCODE_F6, "", "F6"},
-        {SDL_SCANCODE_F7, "", "F7"},        {SDL_SCANCODE_F8, "", "F8"},
-        {SDL_SCANCODE_F9, "", "F9"},        {SDL_SCANCODE_F10, "", "F10"},
-        {SDL_SCANCODE_F11, "", "F11"},      {SDL_SCANCODE_F12, "", "F12"},
+        {SDL_SCANCODE_RETURN, "", "Enter"},  {SDL_SCANCODE_KP_ENTER, "", "Enter"},
+        {SDL_SCANCODE_ESCAPE, "", "Esc"},    {SDL_SCANCODE_BACKSPACE, "", "Bksp"},
+        {SDL_SCANCODE_SPACE, " ", "Space"},  {SDL_SCANCODE_UP, "", "Up"},
+        {SDL_SCANCODE_DOWN, "", "Down"},     {SDL_SCANCODE_LEFT, "", "Left"},
+        {SDL_SCANCODE_RIGHT, "", "Right"},   {SDL_SCANCODE_HOME, "", "Home"},
+        {SDL_SCANCODE_END, "", "End"},       {SDL_SCANCODE_PAGEUP, "", "PgUp"},
+        {SDL_SCANCODE_PAGEDOWN, "", "PgDn"}, {SDL_SCANCODE_INSERT, "", "Ins"},
+        {SDL_SCANCODE_DELETE, "", "Del"},    {SDL_SCANCODE_F1, "", "F1"},
+        {SDL_SCANCODE_F2, "", "F2"},         {SDL_SCANCODE_F3, "", "F3"},
+        {SDL_SCANCODE_F4, "", "F4"},         {SDL_SCANCODE_F5, "", "F5"},
+        {SDL_SCANCODE_F6, "", "F6"},         {SDL_SCANCODE_F7, "", "F7"},
+        {SDL_SCANCODE_F8, "", "F8"},         {SDL_SCANCODE_F9, "", "F9"},
+        {SDL_SCANCODE_F10, "", "F10"},       {SDL_SCANCODE_F11, "", "F11"},
+        {SDL_SCANCODE_F12, "", "F12"},
     };
     for (const named_key& k : keys) {
         for (int mod : {int{KMOD_NONE}, int{KMOD_NUM}, int{KMOD_SHIFT}}) {
@@ -93,6 +93,18 @@ TEST(KeyTranslation, EveryNamedKeyGivesTheBytesOfItsName) {
             EXPECT_EQ(bytes_of(r), named(k.name));
             EXPECT_EQ(r.action, KEY_ACTION_NONE);
         }
+    }
+}
+
+// Tab gives its byte, and with either Shift the extended Shift+Tab.
+TEST(KeyTranslation, TabWithShiftIsShiftTab) {
+    for (int mod : {int{KMOD_NONE}, int{KMOD_NUM}, int{KMOD_CAPS}}) {
+        EXPECT_EQ(bytes_of(press(SDL_SCANCODE_TAB, mod, "")), named("Tab")) << mod;
+    }
+    for (int mod : {int{KMOD_LSHIFT}, int{KMOD_RSHIFT}, int{KMOD_LSHIFT | KMOD_NUM}}) {
+        key_result r = press(SDL_SCANCODE_TAB, mod, "");
+        EXPECT_EQ(bytes_of(r), named("Shift+Tab")) << mod;
+        EXPECT_EQ(r.action, KEY_ACTION_NONE);
     }
 }
 
@@ -127,8 +139,8 @@ TEST(KeyTranslation, TheKeypadFollowsNumLock) {
 
 TEST(KeyTranslation, CtrlLetterGivesItsControlCodeAndTypesNothingMore) {
     for (char c = 'a'; c <= 'z'; ++c) {
-        if (c == 's') {
-            continue; // the snapshot key, below
+        if (c == 's' || c == 'p') {
+            continue; // the picture keys, below
         }
         SCOPED_TRACE(std::string(1, c));
         auto sc = static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a'));
@@ -157,6 +169,8 @@ TEST(KeyTranslation, TheDevicesOwnKeysNeverReachTheProgram) {
         {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT, "", KEY_ACTION_FULLSCREEN},
         {SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL, "s", KEY_ACTION_SNAPSHOT},
         {SDL_SCANCODE_S, SDLK_s, KMOD_RCTRL, "", KEY_ACTION_SNAPSHOT},
+        {SDL_SCANCODE_P, SDLK_p, KMOD_LCTRL, "p", KEY_ACTION_PAPER},
+        {SDL_SCANCODE_P, SDLK_p, KMOD_RCTRL, "", KEY_ACTION_PAPER},
         {SDL_SCANCODE_W, SDLK_w, KMOD_LALT, "w", KEY_ACTION_WHOLE},
         {SDL_SCANCODE_W, SDLK_w, KMOD_RALT, "", KEY_ACTION_WHOLE},
         // A layout whose W key is another letter: the letter's own key.

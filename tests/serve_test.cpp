@@ -1,6 +1,7 @@
 // The web page's static server (scripts/serve-web.mjs under node): only
 // regular files inside its folder are served, a FIFO never holds it up, a
-// large file is streamed to many clients at once, and a port it cannot use
+// large file is streamed to many clients at once, text goes compressed to a
+// client that accepts it, and a port it cannot use
 // ends it with one line and status 2.
 #include <gtest/gtest.h>
 
@@ -34,8 +35,10 @@ int port_of(const std::string& url) {
     return std::stoi(url.substr(std::string("http://127.0.0.1:").size()));
 }
 
-// A connection to 127.0.0.1:port with a raw request sent; -1 on failure.
-int send_request(int port, const std::string& path, const char* method = "GET") {
+// A connection to 127.0.0.1:port with a raw request sent, with any further
+// header lines given; -1 on failure.
+int send_request(int port, const std::string& path, const char* method = "GET",
+                 const std::string& more_headers = "") {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -48,7 +51,8 @@ int send_request(int port, const std::string& path, const char* method = "GET") 
         return -1;
     }
     const std::string request = std::string(method) + " " + path +
-                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                                more_headers + "\r\n";
     if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
         close(fd);
         return -1;
@@ -123,8 +127,9 @@ std::vector<response> read_all(const std::vector<int>& fds, bool keep_body = tru
     return rs;
 }
 
-response fetch(int port, const std::string& path, const char* method = "GET") {
-    const int fd = send_request(port, path, method);
+response fetch(int port, const std::string& path, const char* method = "GET",
+               const std::string& more_headers = "") {
+    const int fd = send_request(port, path, method, more_headers);
     if (fd < 0) {
         return {};
     }
@@ -229,6 +234,76 @@ TEST_F(Serve, AFifoIsRefusedAndHoldsNothingUp) {
 // server's memory grows by a few buffers, not by the file: reading the file
 // whole for each would take 4 GB. The bound leaves room for how much garbage
 // node's collector lets pile up before it runs, which grows under load.
+// The value of a header of the response, "" when it has none.
+std::string header(const response& r, const std::string& name) {
+    const std::string key = "\r\n" + name + ": ";
+    const size_t at = r.headers.find(key);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t from = at + key.size();
+    return r.headers.substr(from, r.headers.find("\r\n", from) - from);
+}
+
+// What a compressed body holds, told by the command line's own tools.
+std::string decoded(const std::string& body, const std::string& encoding, const std::string& dir) {
+    write_whole_file(dir + "/body", body);
+    int status = -1;
+    const std::string program = encoding == "br" ? "brotli" : "gzip";
+    std::string out = output_of({program, "-dc", dir + "/body"}, {}, dir, status);
+    return status == 0 ? out : "(" + program + " failed)";
+}
+
+TEST_F(Serve, TextAndTheProgramGoCompressedToAClientThatAcceptsIt) {
+    std::string script;
+    for (int i = 0; i < 2000; ++i) {
+        script += "var line" + std::to_string(i) + " = 'the same words again';\n";
+    }
+    write_whole_file(folder + "/page.js", script);
+    write_whole_file(folder + "/icon.png", script);
+    start();
+    struct encoding_case {
+        std::string path, accept, encoding; // "" : sent as it is
+        bool varies;
+    };
+    const encoding_case cases[] = {
+        {"/page.js", "", "", true},
+        {"/page.js", "Accept-Encoding: gzip, deflate, br\r\n", "br", true},
+        {"/page.js", "Accept-Encoding: gzip\r\n", "gzip", true},
+        {"/page.js", "Accept-Encoding: br;q=0, gzip;q=0.5\r\n", "gzip", true},
+        {"/page.js", "Accept-Encoding: identity\r\n", "", true},
+        {"/page.js", "Accept-Encoding: *\r\n", "br", true},
+        {"/page.js", "Accept-Encoding: *, br;q=0, gzip;q=0\r\n", "", true},
+        {"/icon.png", "Accept-Encoding: gzip, br\r\n", "", false},
+    };
+    for (const encoding_case& c : cases) {
+        // Twice: the second is the kept copy.
+        for (int round = 0; round < 2; ++round) {
+            const response r = fetch(port, c.path, "GET", c.accept);
+            const std::string what = c.path + " with " + c.accept;
+            ASSERT_EQ(r.status, 200) << what;
+            EXPECT_EQ(header(r, "Content-Encoding"), c.encoding) << what;
+            EXPECT_EQ(header(r, "Vary"), c.varies ? "Accept-Encoding" : "") << what;
+            EXPECT_EQ(header(r, "Content-Length"), std::to_string(r.body.size())) << what;
+            if (c.encoding.empty()) {
+                EXPECT_EQ(r.body, script) << what;
+            } else {
+                EXPECT_LT(r.body.size(), script.size() / 10) << what;
+                if (on_path(c.encoding == "br" ? "brotli" : "gzip")) {
+                    EXPECT_EQ(decoded(r.body, c.encoding, scratch), script) << what;
+                }
+            }
+        }
+    }
+    // A changed file is compressed again, not served from the old copy.
+    write_whole_file(folder + "/page.js", "changed\n" + script);
+    const response r = fetch(port, "/page.js", "GET", "Accept-Encoding: gzip\r\n");
+    EXPECT_EQ(decoded(r.body, "gzip", scratch), "changed\n" + script);
+    const response head = fetch(port, "/page.js", "HEAD", "Accept-Encoding: gzip\r\n");
+    EXPECT_EQ(header(head, "Content-Encoding"), "gzip");
+    EXPECT_EQ(head.body_bytes, 0);
+}
+
 TEST_F(Serve, ALargeFileIsStreamedToManyClients) {
     constexpr long long size = 200LL << 20;
     write_whole_file(folder + "/large.data", "start");

@@ -50,6 +50,7 @@ struct machine {
     int uid = 1000;
     bool sudo = false;
     bool apt_fails = false;
+    bool log_frontend = false; // apt-get's log line starts with its DEBIAN_FRONTEND
 };
 
 struct setup_run {
@@ -65,7 +66,7 @@ std::string prepare(const machine& m) {
     const std::string dir = make_temp_dir();
     const std::string bin = dir + "/bin";
     fs::create_directory(bin);
-    for (const char* tool : {"sh", "grep", "env", "make", "nproc"}) {
+    for (const char* tool : {"sh", "grep", "env", "make", "nproc", "dirname"}) {
         std::string real = found_on_path(tool);
         EXPECT_FALSE(real.empty()) << tool;
         fs::create_symlink(real, bin + "/" + tool);
@@ -83,8 +84,11 @@ std::string prepare(const machine& m) {
                      "*) echo \"no packages found matching $p\" >&2; exit 1 ;;\n"
                      "esac\n");
     write_script(bin + "/id", "echo " + std::to_string(m.uid) + "\n");
-    write_script(bin + "/apt-get", "echo \"apt-get $*\" >> '" + log + "'\nexit " +
-                                       (m.apt_fails ? "100" : "0") + "\n");
+    // A question from a package would need a terminal: with one, apt-get
+    // "stops" (status 3).
+    const std::string frontend = m.log_frontend ? "DEBIAN_FRONTEND=$DEBIAN_FRONTEND " : "";
+    write_script(bin + "/apt-get", "[ -t 0 ] && exit 3\necho \"" + frontend + "apt-get $*\" >> '" +
+                                       log + "'\nexit " + (m.apt_fails ? "100" : "0") + "\n");
     if (m.sudo) {
         write_script(bin + "/sudo", "echo \"sudo $*\" >> '" + log + "'\nexec \"$@\"\n");
     }
@@ -147,8 +151,9 @@ TEST(Setup, EachJobAsksForItsOwnPackagesOnly) {
     }
     // The tools of the tests, the web page, the package and the benchmarks.
     const std::vector<std::string> test_tools = {
-        "clang", "clang-tidy", "libclang-rt-dev", "libgtest-dev", "libgmock-dev", "tesseract-ocr",
-        "xvfb",  "xdotool",    "openbox",         "mandoc",       "appstream",    "chromium"};
+        "clang",         "clang-tidy", "libclang-rt-dev", "libgtest-dev", "libgmock-dev",
+        "tesseract-ocr", "xvfb",       "xdotool",         "openbox",      "mandoc",
+        "appstream",     "chromium",   "chromium-sandbox"};
     const std::vector<std::string> web_tools = {"emscripten", "binaryen", "nodejs"};
     const std::vector<std::string> deb_tools = {"lintian", "dpkg-dev", "fakeroot"};
     const std::vector<std::string> bench_tools = {"libbenchmark-dev", "gnuplot-x11", "libx11-dev"};
@@ -163,12 +168,16 @@ TEST(Setup, EachJobAsksForItsOwnPackagesOnly) {
         std::vector<std::string> holds;
         std::vector<const std::vector<std::string>*> holds_none_of;
     };
-    const std::vector<std::string> browser = {"chromium"};
+    // An ordinary user in a container starts the browser only with its
+    // sandbox helper.
+    const std::vector<std::string> browser = {"chromium", "chromium-sandbox"};
     const job_case cases[] = {
         {"web", web_tools, {&deb_tools, &bench_tools, &browser}},
         {"deb", deb_tools, {&web_tools, &bench_tools, &browser}},
         {"bench", bench_tools, {&web_tools, &deb_tools, &browser}},
-        {"pictures", {"emscripten", "nodejs", "chromium"}, {&deb_tools, &bench_tools}},
+        {"pictures",
+         {"emscripten", "nodejs", "chromium", "chromium-sandbox"},
+         {&deb_tools, &bench_tools}},
         {"test", test_tools, {}},
     };
     std::set<std::string> all_but_bench;
@@ -246,7 +255,9 @@ TEST(Setup, MakeRunsSetUpWithoutSudoWhenAllIsInstalled) {
 TEST(Setup, MissingPackagesAreInstalledOrNamedWithTheLineToRun) {
     const std::string update = "apt-get update -q";
     const std::string install = "apt-get install -y -q --no-install-recommends xfonts-base";
-    const std::string as_root = "    apt-get install --no-install-recommends xfonts-base\n";
+    const std::string as_root =
+        "    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install "
+        "-y --no-install-recommends xfonts-base\n";
     struct install_case {
         const char* what;
         machine m;
@@ -275,7 +286,7 @@ TEST(Setup, MissingPackagesAreInstalledOrNamedWithTheLineToRun) {
          {.installed = all_but_fonts, .uid = 0, .apt_fails = true},
          1,
          {update},
-         "    apt-get update && apt-get install --no-install-recommends xfonts-base\n"},
+         as_root},
     };
     for (const install_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,6 +296,52 @@ TEST(Setup, MissingPackagesAreInstalledOrNamedWithTheLineToRun) {
         EXPECT_NE(r.err.find(c.err_holds), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The line printed for a user without root or sudo, run as root with no
+// terminal, fetches the package lists and installs without a question.
+TEST(Setup, ThePrintedLineRunsUnattendedAsRoot) {
+    for (const char* job : {"run", "test", "pictures"}) {
+        SCOPED_TRACE(job);
+        setup_run asked = run_setup({.installed = ""}, {job});
+        ASSERT_EQ(asked.status, 1);
+        const std::string mark = "as root, run:\n    ";
+        size_t at = asked.err.find(mark);
+        ASSERT_NE(at, std::string::npos) << asked.err;
+        const std::string line = asked.err.substr(
+            at + mark.size(), asked.err.find('\n', at + mark.size()) - at - mark.size());
+        setup_run r =
+            run_in({.installed = "", .uid = 0, .log_frontend = true}, {"/bin/sh", "-c", line});
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.tools.size(), 2u);
+        EXPECT_EQ(r.tools[0].find("apt-get update"), r.tools[0].find("apt-get"));
+        EXPECT_EQ(r.tools[1].rfind("DEBIAN_FRONTEND=noninteractive apt-get install -y ", 0), 0u)
+            << r.tools[1];
+        for (const std::string& p : packages_of({job})) {
+            EXPECT_NE((r.tools[1] + " ").find(" " + p + " "), std::string::npos) << p;
+        }
+    }
+}
+
+// ./run.sh builds, then hands its own arguments to the program, not to make.
+TEST(Setup, RunHandsItsArgumentsToTheProgram) {
+    const std::string dir = prepare({});
+    const std::string tree = dir + "/tree";
+    fs::create_directories(tree + "/scripts");
+    fs::create_directories(tree + "/build");
+    fs::copy_file(source + "/run.sh", tree + "/run.sh");
+    fs::copy_file(source + "/scripts/setup.sh", tree + "/scripts/setup.sh");
+    const std::string log = dir + "/tools.log";
+    fs::remove(dir + "/bin/make");
+    write_script(dir + "/bin/make", "echo \"make $*\" >> '" + log + "'\n");
+    write_script(tree + "/build/curvana", "echo \"curvana in ${PWD##*/}: $*\"\n");
+    child c =
+        start_child({"/bin/sh", tree + "/run.sh", "--whole-factors", "--help"},
+                    env_change{{{"PATH", dir + "/bin"}}, {}}, dir + "/out", dir + "/err", dir);
+    EXPECT_EQ(finish_child(c, 60s), 0) << read_whole_file(dir + "/err");
+    EXPECT_EQ(read_whole_file(dir + "/out"), "curvana in build: --whole-factors --help\n");
+    EXPECT_EQ(read_whole_file(log), "make build\n");
+    fs::remove_all(dir);
 }
 
 TEST(Setup, AnUnknownJobOrOptionIsRefused) {

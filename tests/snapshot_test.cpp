@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -17,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "equations/slots.h"
 #include "platform/devices/device.h"
+#include "platform/devices/headless/headless.h"
 #include "platform/host/snapshot.h"
 #include "platform/screen/graphics.h"
+#include "shell/shell.h"
 #include "support/harness.h"
 #include "support/process.h"
 
@@ -467,4 +471,81 @@ TEST(UserDirs, ReadAsTheDesktopsOwnToolReadsThem) {
         EXPECT_FALSE(user_dirs_pictures(text, home, folder));
         EXPECT_EQ(folder, "(none)");
     }
+}
+
+namespace {
+
+// The contrast of a colour against white, as WCAG reckons it.
+double contrast_on_white(unsigned rgb) {
+    auto channel = [](unsigned v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * channel(rgb >> 16 & 255) + 0.7152 * channel(rgb >> 8 & 255) +
+                     0.0722 * channel(rgb & 255);
+    return 1.05 / (l + 0.05);
+}
+
+} // namespace
+
+TEST_F(Snapshot, ThePictureForPaperIsTheScreenInPaperColoursFourTimesAsLarge) {
+    // A curve in every slot over the grid, with its dots, at zoom 20.
+    const std::string keys = "<Enter><Enter>x<Enter><Enter><Down><Enter>x2<Enter>"
+                             "<Enter><Down><Enter>-x<Enter><Enter><Down><Enter>2x-3<Enter>"
+                             "<Enter><Down><Enter>x3<Enter><Enter><Down><Enter>-x2+4<Enter>";
+    load_keys(keys);
+    headless_throw_at_end(true);
+    EXPECT_THROW(start(), headless_script_end);
+    headless_throw_at_end(false);
+    const picture before = shown_screen();
+    setenv("XDG_PICTURES_DIR", scratch.c_str(), 1);
+    char message[4096] = "";
+    ASSERT_TRUE(snapshot_save_paper(message, sizeof message)) << message;
+    EXPECT_EQ(picture_diff(shown_screen(), before), "");
+    const std::regex name(scratch + "/curvana-[0-9]{8}-[0-9]{6}\\.png");
+    EXPECT_TRUE(std::regex_match(std::string(message), name)) << message;
+
+    const read_back png = read_png_rgb(message);
+    ASSERT_EQ(png.width, 2560u);
+    ASSERT_EQ(png.height, 1920u);
+    size_t wrong = 0;
+    for (unsigned y = 0; y < png.height; ++y) {
+        for (unsigned x = 0; x < png.width; ++x) {
+            wrong += png.rgb[y * png.width + x] != paper_rgb(at(before, int(x / 4), int(y / 4)));
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+
+    // The ground white, a grid line mid grey, the axes black, the numbers
+    // and the dots black, and each slot's curve dark enough on white.
+    auto paper_at = [&](int x, int y) { return png.rgb[(4 * y + 1) * png.width + 4 * x + 2]; };
+    EXPECT_EQ(paper_at(590, 280), 0xFFFFFFu);
+    EXPECT_EQ(paper_at(280, 35), 0x808080u);
+    EXPECT_EQ(paper_at(440, 100), 0x000000u);
+    EXPECT_EQ(paper_at(300, 210), 0x000000u);
+    EXPECT_EQ(at(before, 440, 210), 4); // the dot of y = x at the origin
+    EXPECT_EQ(paper_at(440, 210), 0x000000u);
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(count_colour(before, 255, 25, 625, 395, slot_bright(k)), 100);
+        EXPECT_GE(contrast_on_white(paper_rgb(slot_bright(k))), 4.5);
+        const unsigned screen = palette_rgb(slot_bright(k));
+        const unsigned paper = paper_rgb(slot_bright(k));
+        // Of the same hue: the strongest channel of the screen's colour
+        // is the strongest on paper too.
+        for (int ch = 0; ch < 24; ch += 8) {
+            if ((screen >> ch & 255) == 0xFF) {
+                for (int other = 0; other < 24; other += 8) {
+                    EXPECT_GE(paper >> ch & 255, paper >> other & 255);
+                }
+            }
+        }
+    }
+    // In high contrast the picture for paper is still made from the normal
+    // mode's picture, pixel for pixel.
+    set_high_contrast(true);
+    char again[4096] = "";
+    ASSERT_TRUE(snapshot_save_paper(again, sizeof again)) << again;
+    set_high_contrast(false);
+    EXPECT_TRUE(read_png_rgb(again).rgb == png.rgb);
 }

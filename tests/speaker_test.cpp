@@ -1,10 +1,13 @@
 // The speaker of the real program, measured: under a private Xvfb server
 // with SDL's disk audio driver, the samples the program writes hold the
 // slot chooser's 800 Hz beep of 10 ms and the menu's 750 Hz beep of 50 ms,
-// square waves that rise and fall over about 2 ms instead of clicking.
+// square waves that rise and fall over about 2 ms instead of clicking, the
+// same on both channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,20 +24,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The window device asks SDL for signed 16-bit mono samples at 48 kHz,
-// which the disk driver writes as they are.
+// The window device asks SDL for signed 16-bit stereo samples at 48 kHz,
+// which the disk driver writes as they are, left and right in turn.
 constexpr double sample_rate = 48000;
 
 // One stretch of sound between silences.
 struct sound_run {
     std::vector<int> samples;
+    size_t start; // the index of its first sample
 };
 
-std::vector<int> samples_of(const std::string& raw) {
-    std::vector<int> s(raw.size() / 2);
+// The samples of one channel, 0 left or 1 right.
+std::vector<int> samples_of(const std::string& raw, int channel) {
+    std::vector<int> s(raw.size() / 4);
     for (size_t i = 0; i < s.size(); ++i) {
-        auto lo = static_cast<unsigned char>(raw[2 * i]);
-        auto hi = static_cast<unsigned char>(raw[2 * i + 1]);
+        const size_t at = 4 * i + 2 * static_cast<size_t>(channel);
+        auto lo = static_cast<unsigned char>(raw[at]);
+        auto hi = static_cast<unsigned char>(raw[at + 1]);
         s[i] = static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
     }
     return s;
@@ -60,7 +66,8 @@ std::vector<sound_run> sounds_in(const std::vector<int>& s) {
             }
         }
         runs.push_back({std::vector<int>(s.begin() + static_cast<long>(start),
-                                         s.begin() + static_cast<long>(last) + 1)});
+                                         s.begin() + static_cast<long>(last) + 1),
+                        start});
     }
     return runs;
 }
@@ -145,49 +152,40 @@ bool same_status_bar(const std::vector<int>& window, const picture& dump) {
     return true;
 }
 
-TEST(Speaker, BeepsAreSquareWavesOfTheirPitchAndLengthWithoutClicks) {
-    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
-        if (!on_path(tool)) {
-            GTEST_SKIP() << tool << " is not installed";
-        }
-    }
-    // Each step's keys, for xdotool and for the replay tool, ending where
-    // the status bar tells that the program has handled them.
-    struct step {
-        std::vector<std::string> keys;
-        std::string script;
-    };
-    const std::vector<step> steps = {
-        {{}, ""},                            // the menu
-        {{"Return"}, "<Enter>"},             // New Graph's slot chooser
-        {{"Down", "Escape"}, "<Down><Esc>"}, // a chooser move, back in the menu
-        {{"Down"}, "<Down>"},                // a menu move
-    };
-    struct expected_tone {
-        double hz, ms;
-    };
-    const std::vector<expected_tone> tones = {{800, 10}, {750, 50}};
+// One step of a run in the window: its keys for xdotool and for the replay
+// tool, ending where the status bar tells that the program has handled them.
+struct step {
+    std::vector<std::string> keys;
+    std::string script;
+};
 
+// Runs the program in a window under Xvfb with SDL's disk audio driver,
+// takes the steps one by one, each once the one before has shown its status
+// line, ends it with Escape and returns the samples it wrote.
+std::string window_samples(const std::vector<step>& steps) {
     std::vector<picture> bars;
     std::string script;
     for (const auto& s : steps) {
         script += s.script;
         replay_run replay = run_replay(script);
-        ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+        EXPECT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
         bars.push_back(replay.screen);
     }
 
     xserver x = start_xvfb();
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not report a display";
+    EXPECT_FALSE(x.display.empty()) << "Xvfb did not report a display";
+    if (x.display.empty()) {
+        return "";
+    }
     std::string dir = make_temp_dir();
     env_change env = program_env(x, "disk");
     env.set.push_back({"SDL_DISKAUDIOFILE", dir + "/speaker.raw"});
     child program =
         start_child({CURVANA_PROGRAM}, env, dir + "/program.out", dir + "/program.err", dir);
 
-    // No ASSERT from here on: the program and the server are always stopped.
+    // The program and the server are always stopped.
     std::string window = find_window(env, dir);
-    EXPECT_FALSE(window.empty()) << "no window: " << read_whole_file(dir + "/program.err");
+    EXPECT_TRUE(window_ready(window, env, dir)) << read_whole_file(dir + "/program.err");
     bool reached = !window.empty();
     for (size_t i = 0; i < steps.size() && reached; ++i) {
         send_keys(window, steps[i].keys, env, dir);
@@ -208,8 +206,43 @@ TEST(Speaker, BeepsAreSquareWavesOfTheirPitchAndLengthWithoutClicks) {
         finish_child(program, 0ms);
     }
     stop_xvfb(x);
+    const std::string raw = read_whole_file(dir + "/speaker.raw");
+    fs::remove_all(dir);
+    return raw;
+}
 
-    std::vector<sound_run> sounds = sounds_in(samples_of(read_whole_file(dir + "/speaker.raw")));
+bool window_tools() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+        if (!on_path(tool)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(Speaker, BeepsAreSquareWavesOfTheirPitchAndLengthWithoutClicks) {
+    if (!window_tools()) {
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    }
+    const std::vector<step> steps = {
+        {{}, ""},                            // the menu
+        {{"Return"}, "<Enter>"},             // New Graph's slot chooser
+        {{"Down", "Escape"}, "<Down><Esc>"}, // a chooser move, back in the menu
+        {{"Down"}, "<Down>"},                // a menu move
+    };
+    struct expected_tone {
+        double hz, ms;
+    };
+    const std::vector<expected_tone> tones = {{800, 10}, {750, 50}};
+
+    const std::string raw = window_samples(steps);
+    const std::vector<int> left = samples_of(raw, 0), right = samples_of(raw, 1);
+    size_t apart = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        apart += left[i] != right[i];
+    }
+    EXPECT_EQ(apart, 0u) << "samples where a centred beep differs between the channels";
+    std::vector<sound_run> sounds = sounds_in(left);
     EXPECT_EQ(sounds.size(), tones.size());
     for (size_t i = 0; i < sounds.size() && i < tones.size(); ++i) {
         tone_measure m = measure(sounds[i].samples);
@@ -223,7 +256,65 @@ TEST(Speaker, BeepsAreSquareWavesOfTheirPitchAndLengthWithoutClicks) {
         EXPECT_LT(m.first_step, 0.1);
         EXPECT_LT(m.last_step, 0.1);
     }
-    fs::remove_all(dir);
+}
+
+// Trace pans its tones by x: on y = 5, at x = 0 both channels sound at the
+// level of a centred beep; at the grid's left edge only the left one does,
+// at its right edge only the right one, each at the same power as the two
+// together in the middle.
+TEST(Speaker, TraceTonesGoFromTheLeftChannelToTheRightWithX) {
+    if (!window_tools()) {
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+    }
+    std::vector<step> steps = {
+        {{}, ""},
+        {{"Return", "Return", "5", "Return"}, "<Enter><Enter>5<Enter>"}, // plotted
+        {{"t", "Return"}, "t<Enter>"},                                   // Trace at x = 0
+    };
+    for (int i = 0; i < 9; ++i) {
+        steps.push_back({{"Page_Down"}, "<PgDn>"});
+    }
+    steps.push_back({{"Home"}, "<Home>"});
+    for (int i = 0; i < 9; ++i) {
+        steps.push_back({{"Page_Up"}, "<PgUp>"});
+    }
+    steps.push_back({{"Escape"}, "<Esc>"}); // back in the menu
+    const std::string raw = window_samples(steps);
+    const std::vector<int> left = samples_of(raw, 0), right = samples_of(raw, 1);
+    std::vector<int> both(left.size());
+    for (size_t i = 0; i < left.size(); ++i) {
+        both[i] = std::abs(left[i]) + std::abs(right[i]);
+    }
+    const std::vector<sound_run> sounds = sounds_in(both);
+    ASSERT_EQ(sounds.size(), 20u);
+    auto peak = [](const std::vector<int>& s, const sound_run& r) {
+        int p = 0;
+        for (size_t i = r.start; i < r.start + r.samples.size(); ++i) {
+            p = std::max(p, std::abs(s[i]));
+        }
+        return p;
+    };
+    const double centred = 0.12 * 32767; // a centred beep's level
+    struct expected_levels {
+        size_t sound;
+        const char* where;
+        double left, right;
+    };
+    const expected_levels cases[] = {
+        {0, "x = 0", centred, centred},
+        {9, "the left edge", centred * std::sqrt(2.0), 0},
+        {10, "x = 0 again", centred, centred},
+        {19, "the right edge", 0, centred * std::sqrt(2.0)},
+    };
+    for (const expected_levels& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_NEAR(peak(left, sounds[c.sound]), c.left, centred * 0.02);
+        EXPECT_NEAR(peak(right, sounds[c.sound]), c.right, centred * 0.02);
+    }
+    // On the way from the left edge to x = 0 the right channel grows.
+    for (size_t i = 2; i <= 9; ++i) {
+        EXPECT_LT(peak(right, sounds[i]), peak(right, sounds[i - 1])) << i;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/devices/headless/headless.h"
 #include "platform/screen/graphics.h"
 #include "plot/trace.h"
+#include "plot/trace_help.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "shell/status.h"
@@ -155,7 +156,9 @@ struct place_case {
 
 TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
     const place_case cases[] = {
-        {{"x2"}, "", "x = 0   y = 0", 440, 210, 0},
+        // At the start the status line says the keys.
+        {{"x2"}, "", trace_keys_text, 440, 210, 0},
+        {{"x2"}, "<Right><Left>", "x = 0   y = 0", 440, 210, 0},
         {{"x2"}, times(5, "<Right>"), "x = 0.5   y = 0.25", 450, 205, 0},
         {{"x2"}, times(5, "<Left>"), "x = -0.5   y = 0.25", 430, 205, 0},
         {{"2x2+3x-5"}, times(15, "<Right>"), "x = 1.5   y = 4", 470, 130, 0},
@@ -163,7 +166,7 @@ TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
         {{"2x2+3x-5"}, "<PgUp><PgUp><Left>", "x = 1.9   y = 7.92", 478, 51, 0},
         // x^0.5 has no real value left of 0: the marker waits on the x axis,
         // hollow.
-        {{"x0.5"}, "", "x = 0   y = 0", 440, 210, 0},
+        {{"x0.5"}, "", trace_keys_text, 440, 210, 0},
         {{"x0.5"}, "<Left>", "x = -0.1   y is not a real number", 438, 210, 0},
         {{"x0.5"}, "<PgDn><PgDn>", "x = -2   y is not a real number", 400, 210, 0},
         {{"x0.5"}, "<PgDn>" + times(5, "<PgUp>"), "x = 4   y = 2", 520, 170, 0},
@@ -172,7 +175,7 @@ TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
         // Off the grid the marker waits at the grid's edge.
         {{"-x3"}, "<PgUp><PgUp><PgUp>", "x = 3   y = -27, off the grid", 500, 390, 0},
         {{"x2"}, times(4, "<PgUp>"), "x = 4   y = 16, off the grid", 520, 30, 0},
-        {{"x2+100"}, "", "x = 0   y = 100, off the grid", 440, 30, 0},
+        {{"x2+100"}, "<Left><Right>", "x = 0   y = 100, off the grid", 440, 30, 0},
         // x stays within the grid; the edges themselves are on it.
         {{"x"}, times(12, "<PgUp>"), "x = 9   y = 9", 620, 30, 0},
         {{"x"}, times(12, "<PgDn>"), "x = -9   y = -9", 260, 390, 0},
@@ -187,7 +190,7 @@ TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
         {{"x2", "", "-x3"}, "<PgUp><Down><Down>", "x = 1   y = 1", 460, 190, 0},
         {{"x2"}, "<PgUp><Down>", "x = 1   y = 1", 460, 190, 0},
         // Other keys do nothing.
-        {{"x2"}, "<Right>a9<F1><F5><End><Ins><Tab><Bksp>", "x = 0.1   y = 0.01", 442, 209, 0},
+        {{"x2"}, "<Right>a<F5><End><Ins><Bksp>", "x = 0.1   y = 0.01", 442, 209, 0},
     };
     for (const place_case& c : cases) {
         SCOPED_TRACE(std::string(c.slots[0]) + " with " + c.keys);
@@ -195,7 +198,9 @@ TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
         const traced t = trace_with(c.slots, "<Enter>" + c.keys);
         EXPECT_FALSE(t.ended);
         expect_marker(t, c.x, c.y, std::strstr(c.status, "not a real number") != nullptr);
-        const std::string reading = reading_of(c.slot, c.status);
+        // The keys at the start come without the slot's name.
+        const bool keys = std::strcmp(c.status, trace_keys_text) == 0;
+        const std::string reading = keys ? c.status : reading_of(c.slot, c.status);
         EXPECT_EQ(status_diff(t.screen, reading.c_str()), "");
     }
 }
@@ -267,26 +272,23 @@ struct pitch_case {
 };
 
 // Three octaves over the grid's height: 220 Hz at the bottom edge, 1760 Hz
-// at the top; a short low click where y is undefined or off the grid.
+// at the top, from the left speaker at the grid's left edge to the right
+// one at its right edge (the second half of a step below the axis, 15 ms);
+// a short low click where y is undefined or off the grid.
 TEST(Trace, EachStepsToneFollowsYOverTheGrid) {
     const pitch_case cases[] = {
-        {"", {622, 40}},
-        {"<PgUp>", {698, 40}},
-        {times(4, "<PgUp>") + times(5, "<Right>"), {1047, 40}},
-        {times(9, "<PgUp>"), {1760, 40}},
-        {times(4, "<PgDn>") + times(5, "<Left>"), {370, 40}},
-        {times(9, "<PgDn>"), {220, 40}},
+        {"", {622, 40, 0}},
+        {"<PgUp>", {698, 40, 11}},
+        {times(4, "<PgUp>") + times(5, "<Right>"), {1047, 40, 50}},
+        {times(9, "<PgUp>"), {1760, 40, 100}},
+        {times(4, "<PgDn>") + times(5, "<Left>"), {370, 15, -50}},
+        {times(9, "<PgDn>"), {220, 15, -100}},
     };
     for (const pitch_case& c : cases) {
         SCOPED_TRACE(c.keys);
         reset_program_state();
         const traced t = trace_with({"x"}, "<Enter>" + c.keys);
-        // One tone on entry and one for each step.
-        ASSERT_EQ(t.tones.size(), 1 + c.keys.size() / std::string("<PgUp>").size() -
-                                      (c.keys.find("Right") != std::string::npos ||
-                                               c.keys.find("Left") != std::string::npos
-                                           ? 5 / 6
-                                           : 0));
+        ASSERT_FALSE(t.tones.empty());
         EXPECT_EQ(t.tones.back(), c.last);
     }
     // Undefined, and off the grid either way.
@@ -296,54 +298,76 @@ TEST(Trace, EachStepsToneFollowsYOverTheGrid) {
         SCOPED_TRACE(text);
         reset_program_state();
         const traced t = trace_with({text}, "<Enter>" + keys);
-        EXPECT_EQ(t.tones.back(), (tone{trace_click_hz, trace_click_ms}));
+        EXPECT_EQ(t.tones.back().hz, trace_click_hz);
+        EXPECT_EQ(t.tones.back().ms, trace_click_ms);
     }
 }
 
 TEST(Trace, SpacePlaysTheWholeCurveLeftToRightInThreeSeconds) {
     const traced t = trace_with({"x"}, "<Enter><Space>");
-    ASSERT_EQ(t.tones.size(), 1u + 75u);
-    unsigned total = 0;
-    for (size_t i = 1; i < t.tones.size(); ++i) {
-        EXPECT_EQ(t.tones[i].ms, 40u) << i;
-        if (i > 1) {
-            EXPECT_GT(t.tones[i].hz, t.tones[i - 1].hz) << "rising with y = x, tone " << i;
+    // On entry a root earcon and the tone at x = 0; then the sweep.
+    ASSERT_GT(t.tones.size(), 2u);
+    const std::vector<tone> sweep(t.tones.begin() + 2, t.tones.end());
+    unsigned last_hz = 0;
+    int steps = 0;
+    for (const tone& s : sweep) {
+        if (s.hz >= trace_low_hz && s.hz <= 8 * trace_low_hz) {
+            EXPECT_GE(s.hz, last_hz) << "rising with y = x";
+            last_hz = s.hz;
+            ++steps;
         }
-        total += t.tones[i].ms;
     }
-    EXPECT_EQ(total, 3000u);
-    EXPECT_EQ(t.tones[1], (tone{220, 40}));
-    EXPECT_EQ(t.tones.back(), (tone{1760, 40}));
+    // 37 steps below the axis in two halves, 38 from the axis up in one.
+    EXPECT_EQ(steps, 37 * 2 + 38);
+    EXPECT_EQ(sweep.front(), (tone{220, 15, -100}));
+    EXPECT_EQ(sweep.back(), (tone{1760, 40, 100}));
+    const unsigned long long length = sweep.back().start + sweep.back().ms - sweep.front().start;
+    EXPECT_NEAR(static_cast<double>(length), 3000.0, 40.0);
     // The marker ends on the right edge, with its reading.
     expect_marker(t, 620, 30, false);
     EXPECT_EQ(status_diff(t.screen, "y1   x = 9   y = 9"), "");
 
-    // A parabola falls, then rises again.
+    // A parabola falls, then rises again: off the grid at the left edge, its
+    // vertex at x = 0 half way.
     reset_program_state();
     const traced p = trace_with({"x2"}, "<Enter><Space>");
-    ASSERT_EQ(p.tones.size(), 76u);
-    EXPECT_EQ(p.tones[38], (tone{622, 40})) << "the vertex, half way";
-    EXPECT_EQ(p.tones[1], (tone{trace_click_hz, trace_click_ms})) << "x = -9 is off the grid";
+    ASSERT_GT(p.tones.size(), 4u);
+    EXPECT_EQ(p.tones[4], (tone{trace_click_hz, trace_click_ms, -100})) << "x = -9";
+    int vertex = 0;
+    for (size_t i = 4; i < p.tones.size(); ++i) {
+        vertex += p.tones[i].hz == 622 && p.tones[i].pan == 0;
+    }
+    EXPECT_EQ(vertex, 1);
 }
 
 TEST(Trace, AKeyStopsTheSweepAndDoesNothingElse) {
-    // A key comes 60 ms after the one before it: the sweep has sounded two
-    // tones by then. The stopping key (Esc here) only stops it; the next
-    // key steps on from where the marker stopped, at x = -8.8. (y = 8.7 as a
-    // float is a hair below it: 383.99... truncates to 383.)
+    // A key comes 60 ms after the one before it; the sweep looks for one
+    // after every 100 ms of sound, so it has sounded three steps of 40 ms
+    // (each below the axis in two halves) when it finds it. The stopping key
+    // (Esc here) only stops it; the next key steps on from where the marker
+    // stopped, at x = -8.5. (y = -8.4 as a float is a hair above it: 377.99...
+    // truncates to 377.)
     const traced t = trace_with({"x"}, "<Enter><Space><Esc><Right>");
     EXPECT_FALSE(t.ended);
-    ASSERT_EQ(t.tones.size(), 1u + 2u + 1u);
-    EXPECT_EQ(t.tones[1], (tone{220, 40}));
-    expect_marker(t, 266, 383, false);
-    EXPECT_EQ(status_diff(t.screen, "y1   x = -8.7   y = -8.7"), "");
+    ASSERT_EQ(t.tones.size(), 2u + 3u * 2u + 2u);
+    EXPECT_EQ(t.tones[2], (tone{220, 15, -100}));
+    EXPECT_EQ(t.tones[7].pan, -94) << "the third step, x = -8.5";
+    EXPECT_EQ(t.tones[9].pan, -93) << "one step right, x = -8.4";
+    expect_marker(t, 272, 377, false);
+    EXPECT_EQ(status_diff(t.screen, "y1   x = -8.4   y = -8.4"), "");
 
     // A click is short, but its step lasts as long as a tone: off the grid
-    // at the left edge the sweep has also taken two steps when the key comes.
+    // at the left edge the sweep has also taken three steps when the key
+    // comes. (At x = 0 the parabola has a root and a minimum.)
     reset_program_state();
     const traced off = trace_with({"x2"}, "<Enter><Space>a");
-    const tone click{trace_click_hz, trace_click_ms};
-    EXPECT_EQ(off.tones, (std::vector<tone>{{622, 40}, click, click}));
+    EXPECT_EQ(off.tones, (std::vector<tone>{{2637, 12},
+                                            {2093, 10},
+                                            {3136, 10},
+                                            {622, 40},
+                                            {trace_click_hz, trace_click_ms, -100},
+                                            {trace_click_hz, trace_click_ms, -98},
+                                            {trace_click_hz, trace_click_ms, -94}}));
 }
 
 // Through the program: T or t in the main menu starts Trace (other letters
@@ -357,7 +381,8 @@ TEST(TraceMenu, TOrTStartsTraceAndEscBringsTheMenuBack) {
         const replay_run open = run_replay(plotted + key + "<Enter><Right>");
         ASSERT_EQ(open.status, 100) << open.err;
         EXPECT_EQ(status_diff(open.screen, "y1   x = 0.1   y = 0.01"), "");
-        EXPECT_EQ(open.tones, (std::vector<tone>{{622, 40}, {623, 40}}));
+        EXPECT_EQ(open.tones,
+                  (std::vector<tone>{{2637, 12}, {2093, 10}, {3136, 10}, {622, 40}, {623, 40, 1}}));
 
         const replay_run back = run_replay(plotted + key + "<Enter><Right><Space>a<Esc>");
         ASSERT_EQ(back.status, 100) << back.err;

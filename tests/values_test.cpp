@@ -11,6 +11,7 @@
 
 #include "dialogs/values.h"
 #include "equations/coefficients.h"
+#include "equations/parser.h"
 #include "equations/slots.h"
 #include "platform/devices/console.h"
 #include "platform/devices/headless/headless.h"

@@ -5,7 +5,8 @@
 // stop (apart from what blinks), the canvas filling its frame sharply at
 // any viewport and device pixel ratio, F5 kept
 // from the browser, the same tones as the replay tool, the end line after
-// Esc and a new run on the next key. The graphics error shows in the page.
+// Esc and a new run on the next key, with the graph the address kept. The
+// graphics error shows in the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,13 +136,13 @@ size_t settle_on(browser& b, const picture& expected, const std::vector<blink_pi
 std::string tone_lines(const std::vector<tone>& tones) {
     std::string s;
     for (const tone& t : tones) {
-        s += std::to_string(t.hz) + " " + std::to_string(t.ms) + "\n";
+        s += std::to_string(t.hz) + " " + std::to_string(t.ms) + " " + std::to_string(t.pan) + "\n";
     }
     return s;
 }
 
-// The page played the replay tool's tones: the same pitches in the same
-// order, each as long within a millisecond. A tone lasts the delays the
+// The page played the replay tool's tones: the same pitches and pans in the
+// same order, each as long within a millisecond. A tone lasts the delays the
 // program asked for plus the time the program itself took while it
 // sounded, which on a real clock can round up to one more millisecond.
 ::testing::AssertionResult same_tones(browser& b, const std::vector<tone>& expected,
@@ -158,12 +159,12 @@ std::string tone_lines(const std::vector<tone>& tones) {
         value_of(b, window + ".curvana.tones.map(t => t.join(' ') + '\\n').join('')");
     std::istringstream in(played);
     std::vector<tone> got;
-    for (tone t{}; in >> t.hz >> t.ms;) {
+    for (tone t{}; in >> t.hz >> t.ms >> t.pan;) {
         got.push_back(t);
     }
     bool same = got.size() == expected.size();
     for (size_t i = 0; same && i < got.size(); ++i) {
-        same = got[i].hz == expected[i].hz &&
+        same = got[i].hz == expected[i].hz && got[i].pan == expected[i].pan &&
                std::abs(static_cast<int>(got[i].ms) - static_cast<int>(expected[i].ms)) <= 1;
     }
     if (same) {
@@ -276,10 +277,17 @@ TEST_F(WebPage, FollowsTheReplayToolThroughAWholeJourneyAndEndsOnEsc) {
     EXPECT_EQ(value_of(chrome, "document.getElementById('ended').textContent"), end_line);
     EXPECT_TRUE(same_tones(chrome, replay.ending.tones));
 
-    // A key starts a new run, from the start screen.
+    // A key starts a new run, from the start screen with the graph the
+    // address kept: the replay tool's start with the same link.
+    const std::string address = value_of(chrome, "location.href");
+    ASSERT_NE(address.find('#'), std::string::npos) << address;
+    replay_options linked;
+    linked.extra = {"--link", address};
+    const replay_run restart = run_replay("", linked);
+    ASSERT_EQ(restart.status, 100) << restart.err;
     press_all(chrome, "<Enter>");
     ASSERT_TRUE(wait_for_state(chrome, "running"));
-    EXPECT_TRUE(shows(replay.at_stop.front(), replay.blinks.front(), journey.size() + 1))
+    EXPECT_TRUE(shows(restart.screen, replay.blinks.front(), journey.size() + 1))
         << "after the end";
     EXPECT_EQ(value_of(chrome, visible("ended")), "false");
 }
@@ -559,62 +567,157 @@ rect rect_of(browser& b, const std::string& selector) {
     return r;
 }
 
-bool overlap(const rect& a, const rect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// Every touch key is shown, at least 44 CSS pixels each way, inside the
-// window and clear of the picture's frame: beside it in landscape, under it
-// in portrait.
-void expect_touch_keys_laid_out(browser& b, bool portrait) {
-    rect frame = rect_of(b, "#frame"), keys = rect_of(b, "#keys");
-    ASSERT_TRUE(frame.shown && keys.shown);
-    if (portrait) {
-        EXPECT_GE(keys.top, frame.bottom - 0.5);
-    } else {
-        EXPECT_GE(keys.left, frame.right - 0.5);
+// What is wrong with the touch keys' layout, as one line ("laid out" when
+// nothing is): every key shown, at least 44 CSS pixels each way, its label
+// at least 16 pixels and not cut, inside the viewport and clear of every
+// other key, of the picture's frame and of the lines under it; the number
+// block in its rows and columns with x, +, minus and Backspace beside it
+// and Enter tall or wide at its edge; the arrows an inverted T; Esc, F1 and
+// F5 in a row; Trace's keys in a row of their own under a shown "Trace";
+// and the picture as large as its frame lets it be, the frame as wide as
+// the page in portrait and in landscape the picture no less than three
+// quarters of its frame's height.
+const std::string layout_faults_js = R"JS((() => {
+  const out = [];
+  const box = e => e.getBoundingClientRect();
+  const key = k => document.querySelector('#keys button[data-key="' + k + '"]:not([data-shift])');
+  const buttons = Array.from(document.querySelectorAll('#keys button'));
+  const name = b => b.getAttribute('aria-label') || b.textContent;
+  const meet = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
+                         a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  const frame = box(document.getElementById('frame'));
+  const lines = Array.from(document.querySelectorAll('body > p'))
+                     .filter(p => p.getClientRects().length).map(box);
+  const label = document.getElementById('trace-label');
+  const boxes = buttons.map(box);
+  buttons.forEach((b, i) => {
+    const r = boxes[i], n = name(b);
+    if (!b.getClientRects().length) { out.push(n + ' hidden'); return; }
+    if (r.width < 44 || r.height < 44) out.push(n + ' ' + r.width + 'x' + r.height);
+    if (parseFloat(getComputedStyle(b).fontSize) < 16) out.push(n + ' label small');
+    if (b.scrollWidth > b.clientWidth + 1 || b.scrollHeight > b.clientHeight + 1)
+      out.push(n + ' label cut');
+    if (r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 ||
+        r.bottom > innerHeight + 0.5) out.push(n + ' outside the viewport');
+    if (meet(r, frame)) out.push(n + ' over the picture');
+    if (lines.some(l => meet(r, l))) out.push(n + ' over the line under the picture');
+    if (meet(r, box(label))) out.push(n + ' over the Trace label');
+    for (let j = 0; j < i; j++) if (meet(r, boxes[j])) out.push(n + ' over ' + name(buttons[j]));
+  });
+  const at = k => box(key(k));
+  const cx = r => (r.left + r.right) / 2, cy = r => (r.top + r.bottom) / 2;
+  const row = (ks, what) => {
+    for (let i = 1; i < ks.length; i++) {
+      const a = at(ks[i - 1]), b = at(ks[i]);
+      if (Math.abs(cy(a) - cy(b)) > 1 || a.right > b.left + 0.5) out.push(what + ' not in a row');
     }
-    const double width = std::stod(value_of(b, "innerWidth"));
-    const double height = std::stod(value_of(b, "innerHeight"));
-    const std::string count = value_of(b, "document.querySelectorAll('#keys button').length");
-    for (int i = 0; i < std::stoi(count); ++i) {
-        rect k = rect_of(b, "#keys button:nth-of-type(" + std::to_string(i + 1) + ")");
-        SCOPED_TRACE("touch key " + std::to_string(i + 1));
-        ASSERT_TRUE(k.shown);
-        EXPECT_GE(k.right - k.left, 44.0);
-        EXPECT_GE(k.bottom - k.top, 44.0);
-        EXPECT_FALSE(overlap(k, frame));
-        EXPECT_GE(k.left, 0.0);
-        EXPECT_GE(k.top, 0.0);
-        EXPECT_LE(k.right, width);
-        EXPECT_LE(k.bottom, height);
+  };
+  const column = (ks, what) => {
+    for (let i = 1; i < ks.length; i++) {
+      const a = at(ks[i - 1]), b = at(ks[i]);
+      if (Math.abs(a.left - b.left) > 1 || a.bottom > b.top + 0.5) out.push(what + ' not a column');
     }
-}
+  };
+  row(['7', '8', '9', 'Backspace'], '7 8 9 Backspace');
+  row(['4', '5', '6', 'x'], '4 5 6 x');
+  row(['1', '2', '3', '+'], '1 2 3 +');
+  row(['0', '.', '-'], '0 . minus');
+  column(['7', '4', '1', '0'], '7 4 1 0');
+  column(['Backspace', 'x', '+', '-'], 'the keys beside the block');
+  if (at('.').left < at('8').left - 1) out.push('the point not under 8 and 9');
+  const enter = at('Enter'), block = [at('7'), at('-')];
+  const wide = enter.width >= 2 * 44, tall = enter.height >= 2 * 44;
+  const under = Math.abs(enter.top - block[1].bottom) < 12 && enter.left <= block[0].left + 1;
+  const beside = Math.abs(enter.left - block[1].right) < 12 && enter.bottom >= block[1].bottom - 1;
+  if (!(wide || tall) || !(under || beside)) out.push('Enter not tall or wide at the block');
+  const up = at('ArrowUp'), down = at('ArrowDown');
+  if (Math.abs(cx(up) - cx(down)) > 1 || up.bottom > down.top + 0.5)
+    out.push('up not over down');
+  row(['ArrowLeft', 'ArrowDown', 'ArrowRight'], 'left down right');
+  row(['Escape', 'F1', 'F5'], 'Esc F1 F5');
+  const trace = document.getElementById('trace-keys');
+  if (label.textContent !== 'Trace' || !label.getClientRects().length ||
+      trace.getAttribute('aria-labelledby') !== 'trace-label') out.push('Trace not labelled');
+  const traceBox = box(trace);
+  if (buttons.some((b, i) => !trace.contains(b) && meet(boxes[i], traceBox)))
+    out.push('a key in Trace\'s row');
+  )JS"
+                                     R"JS(
+  const cv = document.getElementById('screen');
+  const scale = box(cv).width / cv.width;
+  const pw = Math.min(cv.width, Math.floor(cv.height * 4 / 3)) * scale;
+  const ph = Math.min(cv.height, Math.floor(cv.width * 3 / 4)) * scale;
+  if (innerWidth < innerHeight) {
+    if (frame.width < innerWidth - 0.5 || Math.abs(ph - frame.height) > 2)
+      out.push('picture ' + pw + 'x' + ph + ' not the full width');
+  } else {
+    const full = Math.abs(ph - frame.height) <= 2;
+    if (!full && !(Math.abs(pw - frame.width) <= 2 && ph >= 0.75 * frame.height))
+      out.push('picture ' + pw + 'x' + ph + ' in a frame ' + frame.width + 'x' + frame.height);
+  }
+  return out.join(', ') || 'laid out'; })())JS";
 
 // Taps the touch key of each key of a replay script, each once the program
-// has read the ones before.
-void tap_all(browser& b, const std::string& script) {
+// has read the ones before; returns the number of taps.
+size_t tap_all(browser& b, const std::string& script) {
+    size_t taps = 0;
     for (const browser_key& k : keys_of(script)) {
-        rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]");
-        ASSERT_TRUE(r.shown) << "no touch key " << k.key;
+        const std::string shift =
+            k.key == "Tab" && (k.modifiers & 8) ? "[data-shift]" : ":not([data-shift])";
+        rect r = rect_of(b, "#keys button[data-key=\"" + k.key + "\"]" + shift);
+        EXPECT_TRUE(r.shown) << "no touch key " << k.key;
+        if (!r.shown) {
+            break;
+        }
         EXPECT_TRUE(tap(b, (r.left + r.right) / 2, (r.top + r.bottom) / 2)) << k.key;
         EXPECT_TRUE(keys_read(b)) << k.key;
+        ++taps;
+    }
+    return taps;
+}
+
+void touch_screen(browser& b) {
+    ASSERT_FALSE(
+        devtools(b, "Emulation.setTouchEmulationEnabled", R"({"enabled":true,"maxTouchPoints":5})")
+            .empty());
+}
+
+TEST_F(WebPage, TouchKeysAreLaidOutAsAKeypadAtEveryPhoneAndTabletSize) {
+    struct viewport {
+        int width, height;
+    };
+    const viewport sizes[] = {{320, 568},  {375, 667},  {390, 844},  {412, 915},
+                              {768, 1024}, {1024, 768}, {1366, 1024}};
+    touch_screen(chrome);
+    ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(comes_to(chrome, visible("pad"), "true"));
+    int n = 0;
+    for (const viewport& v : sizes) {
+        for (bool turned : {false, true}) {
+            const int w = turned ? v.height : v.width, h = turned ? v.width : v.height;
+            const int ratio = 2 + (n++ % 2);
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at ratio " +
+                         std::to_string(ratio));
+            ASSERT_TRUE(set_viewport(chrome, w, h, ratio));
+            EXPECT_TRUE(comes_to(chrome, layout_faults_js, "laid out"))
+                << value_of(chrome, layout_faults_js);
+        }
     }
 }
 
 TEST_F(WebPage, TouchKeysShowOnATouchScreenAndTapTheWholeJourneyAsTheReplayTool) {
     replayed_journey replay = replay_journey();
     ASSERT_FALSE(HasFailure());
-    // A phone held upright, two device pixels to each CSS pixel.
-    ASSERT_TRUE(set_viewport(chrome, 412, 860, 2));
-    ASSERT_FALSE(devtools(chrome, "Emulation.setTouchEmulationEnabled",
-                          R"({"enabled":true,"maxTouchPoints":5})")
-                     .empty());
+    // A phone held upright, three device pixels to each CSS pixel.
+    ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
+    touch_screen(chrome);
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     // A coarse pointer shows them before any touch.
-    EXPECT_TRUE(comes_to(chrome, visible("keys"), "true"));
-    expect_touch_keys_laid_out(chrome, true);
+    EXPECT_TRUE(comes_to(chrome, visible("pad"), "true"));
+    EXPECT_EQ(value_of(chrome, layout_faults_js), "laid out");
 
     for (size_t i = 0; i < journey.size(); ++i) {
         tap_all(chrome, journey[i].script);
@@ -623,37 +726,109 @@ TEST_F(WebPage, TouchKeysShowOnATouchScreenAndTapTheWholeJourneyAsTheReplayTool)
     tap_all(chrome, "<Esc>");
     ASSERT_TRUE(wait_for_state(chrome, "ended"));
     EXPECT_TRUE(same_tones(chrome, replay.ending.tones));
-    // The picture of the README: the page on a landscape tablet.
-    if (const char* path = std::getenv("CURVANA_WEB_TOUCH_PICTURE")) {
-        tap_all(chrome, "<Enter>");
-        ASSERT_TRUE(wait_for_state(chrome, "running"));
-        tap_all(chrome, "<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
-        stop graphed{.what = "graphed", .col = 0, .row = 1};
-        replay_run r =
-            run_replay("<Enter><Enter>x2-4<Enter><Enter><Down><Enter>.5x+1<Enter><Down><Enter>");
-        ASSERT_TRUE(shows(r.screen, blinking(graphed), 99));
-        ASSERT_TRUE(set_viewport(chrome, 1024, 600));
-        ASSERT_TRUE(comes_to(chrome, "innerWidth + 'x' + innerHeight", "1024x600"));
-        ASSERT_TRUE(shows(r.screen, blinking(graphed), 98));
-        write_whole_file(path, page_png(chrome));
+}
+
+// Trace's own keys reach in a tap what took a run of arrow taps: each
+// shortcut, tapped, shows the replay tool's screen after the arrows, with
+// its tones, and Space plays the curve as the keyboard's does.
+TEST_F(WebPage, TracesKeysOnTheTouchScreenTakeFewerTapsThanTheArrows) {
+    struct shortcut {
+        const char* what;
+        std::string tapped, arrows;
+    };
+    auto repeat = [](const std::string& key, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += key;
+        }
+        return s;
+    };
+    const shortcut cases[] = {
+        {"x = 2", "<PgUp><PgUp>", repeat("<Right>", 20)},
+        {"x = -1", "<PgDn><PgDn><PgDn>", repeat("<Left>", 30)},
+        {"x = 0", "<Home>", repeat("<Right>", 10)},
+    };
+    const std::string start = "<Enter><Enter>2x2-3<Enter>t<Enter>";
+    ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
+    touch_screen(chrome);
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(comes_to(chrome, visible("pad"), "true"));
+    tap_all(chrome, start);
+    // The menu's highlight stays as Trace found it, shown or hidden.
+    const std::vector<blink_pixel> menu = blinking(stop{.what = "tracing", .col = 0, .row = 0});
+    std::string arrows = start;
+    for (const shortcut& c : cases) {
+        SCOPED_TRACE(c.what);
+        arrows += c.arrows;
+        replay_run replay = run_replay(arrows);
+        ASSERT_EQ(replay.status, 100) << replay.err;
+        const size_t taps = tap_all(chrome, c.tapped);
+        EXPECT_LT(taps, keys_of(c.arrows).size());
+        ASSERT_TRUE(shows(replay.screen, menu, 0));
     }
+    // Space plays the whole curve: the tones the replay tool's sweep adds.
+    replay_run before = run_replay(arrows), played = run_replay(arrows + "<Space><wait 5000>");
+    ASSERT_EQ(played.status, 100) << played.err;
+    ASSERT_GT(played.tones.size(), before.tones.size());
+    const std::vector<tone> sweep(played.tones.begin() + before.tones.size(), played.tones.end());
+    ASSERT_EQ(value_of(chrome, "String(curvana.tones.length = 0)"), "0");
+    tap_all(chrome, "<Space>");
+    EXPECT_TRUE(same_tones(chrome, sweep));
+    EXPECT_TRUE(shows(played.screen, menu, 1));
+}
+
+// Each of Trace's touch keys gives the program the bytes of its real key,
+// Shift held for "previous".
+TEST_F(WebPage, TracesTouchKeysGiveTheBytesOfTheKeyboard) {
+    const std::string keys[] = {"<PgUp>", "<PgDn>", "<Home>", "<Space>", "<Tab>", "d", "t"};
+    ASSERT_TRUE(set_viewport(chrome, 390, 844, 3));
+    touch_screen(chrome);
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(comes_to(chrome, visible("pad"), "true"));
+    // The bytes every key gives, as the page hands them to the program.
+    ASSERT_EQ(value_of(chrome, "(() => { window.given = []; const push = curvana.page.push;"
+                               " curvana.page.push = (bytes, r) => { given.push(bytes.join(' '));"
+                               " push(bytes, r); }; return 'kept'; })()"),
+              "kept");
+    auto given = [&]() {
+        std::string v = value_of(chrome, "given.join(',')");
+        value_of(chrome, "given.length = 0");
+        return v;
+    };
+    for (const std::string& k : keys) {
+        SCOPED_TRACE(k);
+        tap_all(chrome, k);
+        const std::string tapped = given();
+        press_all(chrome, k);
+        EXPECT_FALSE(tapped.empty());
+        EXPECT_EQ(tapped, given());
+    }
+    // Shift+Tab: "previous" gives what the keyboard's Shift+Tab gives.
+    rect previous = rect_of(chrome, "#keys button[data-key=\"Tab\"][data-shift]");
+    ASSERT_TRUE(previous.shown);
+    ASSERT_TRUE(
+        tap(chrome, (previous.left + previous.right) / 2, (previous.top + previous.bottom) / 2));
+    EXPECT_TRUE(keys_read(chrome));
+    const std::string tapped = given();
+    ASSERT_TRUE(press_key(chrome, "Tab", "Tab", 9, "", 8));
+    EXPECT_TRUE(keys_read(chrome));
+    EXPECT_EQ(tapped, given());
 }
 
 TEST_F(WebPage, WithAMouseTheTouchKeysStayHiddenUntilTheKeysButtonShowsThem) {
     ASSERT_TRUE(set_viewport(chrome, 1024, 600));
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"));
-    EXPECT_EQ(value_of(chrome, visible("keys")), "false");
+    EXPECT_EQ(value_of(chrome, visible("pad")), "false");
     rect button = rect_of(chrome, "#show-keys");
     ASSERT_TRUE(button.shown);
     ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
-    EXPECT_TRUE(comes_to(chrome, visible("keys"), "true"));
+    EXPECT_TRUE(comes_to(chrome, visible("pad"), "true"));
     EXPECT_EQ(value_of(chrome, "document.getElementById('show-keys').getAttribute('aria-pressed')"),
               "true");
-    {
-        SCOPED_TRACE("landscape");
-        expect_touch_keys_laid_out(chrome, false);
-    }
+    EXPECT_EQ(value_of(chrome, layout_faults_js), "laid out") << "landscape";
     // A mouse click on a touch key gives the program the key: Down and
     // Enter run Graph All, as the keyboard's do.
     replay_run replay = run_replay("<Down><Enter>");
@@ -669,13 +844,10 @@ TEST_F(WebPage, WithAMouseTheTouchKeysStayHiddenUntilTheKeysButtonShowsThem) {
 
     ASSERT_TRUE(set_viewport(chrome, 600, 1000));
     EXPECT_TRUE(comes_to(chrome, "innerWidth < innerHeight", "true"));
-    {
-        SCOPED_TRACE("portrait");
-        expect_touch_keys_laid_out(chrome, true);
-    }
+    EXPECT_TRUE(comes_to(chrome, layout_faults_js, "laid out")) << "portrait";
     button = rect_of(chrome, "#show-keys");
     ASSERT_TRUE(click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
-    EXPECT_TRUE(comes_to(chrome, visible("keys"), "false"));
+    EXPECT_TRUE(comes_to(chrome, visible("pad"), "false"));
 }
 
 // The accessibility tree's nodes of a role under the element a selector
@@ -760,6 +932,10 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
     const std::string zoom = "Press here to Zoom in/out. Makes the grid smaller or larger.";
     const std::string roots = "Press here to see the Root(s) of an equation.";
     const std::string values = "Press here to view the Values, plotting points of an equation.";
+    const std::string describe =
+        "y = .5x+1 is a rising line. Its root is x = -2. It has no turning point on the grid. "
+        "It crosses the y axis at y = 1. It meets y1 at (-2, 0) and (2.5, 2.25). The grid shows "
+        "x from -5 to 5 and y from -5 to 5.";
     // The status line at each stop of the journey; "" where the help
     // covers it or the text is worked out by the trace.
     const std::vector<std::string> status = {
@@ -774,7 +950,10 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
         roots,
         "Use Up/Down Arrow Keys to scroll through all the values.",
         values,
-        "", // the trace's coordinates
+        "",                           // the trace's coordinates
+        "y2 y-intercept x = 0 y = 1", // the tree folds runs of spaces
+        describe,
+        "", // the description closed: nothing new to say
         values,
         "",
         "",
@@ -803,8 +982,8 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
               std::string::npos)
         << image;
     std::vector<std::string> buttons = ax_names(ax_nodes(chrome, "#help", "button"));
-    EXPECT_EQ(buttons,
-              (std::vector<std::string>{"Save picture", "Full screen", "High contrast", "Keys"}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Save picture", "Copy link", "Picture for paper",
+                                                 "Full screen", "High contrast", "Keys"}));
     EXPECT_EQ(ax_names(ax_nodes(chrome, "#keys", "button")).size(), 0u) << "hidden keys are silent";
 
     for (size_t i = 0; i < journey.size(); ++i) {
@@ -822,6 +1001,13 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
         if (what == "the roots of the first equation") {
             EXPECT_EQ(ax_names(ax_nodes(chrome, "#dialog-said", "StaticText")),
                       std::vector<std::string>{"x = 2 or x = -2"});
+        }
+        if (what == "the traced equation described") {
+            EXPECT_EQ(ax_names(ax_nodes(chrome, "#dialog-said", "StaticText")),
+                      std::vector<std::string>{describe});
+        }
+        if (what == "tracing again after the description") {
+            EXPECT_EQ(value_of(chrome, "document.getElementById('dialog-said').textContent"), "");
         }
         if (what == "the menu after the roots") {
             EXPECT_EQ(value_of(chrome, "document.getElementById('dialog-said').textContent"), "");
@@ -865,6 +1051,38 @@ bool replace_in_file(const std::string& path, const std::string& from, const std
 // The names of the page's caches, in order, joined by "|".
 const std::string cache_names = "caches.keys().then(k => k.sort().join('|'))";
 
+// The build a page's manifest names.
+std::string build_of(const std::string& site) {
+    std::string manifest = read_whole_file(site + "/build.json");
+    std::smatch m;
+    return std::regex_search(manifest, m, std::regex("\"build\": \"([^\"]+)\"")) ? m[1].str() : "";
+}
+
+// Makes the page in `site` a build of its own after its files were changed:
+// its manifest and worker written again, as the build writes them. Returns
+// the new build's name.
+std::string remake_build(const std::string& site, const std::string& version,
+                         const std::string& dir) {
+    const std::string manifest = read_whole_file(site + "/build.json");
+    const std::regex name("\"name\": \"([^\"]+)\"");
+    std::string files;
+    for (auto i = std::sregex_iterator(manifest.begin(), manifest.end(), name);
+         i != std::sregex_iterator(); ++i) {
+        if (!files.empty()) {
+            files += ';';
+        }
+        files += (*i)[1].str();
+    }
+    const std::string web = std::string(CURVANA_SOURCE_DIR) + "/src/platform/devices/web";
+    int status = -1;
+    output_of({"cmake", "-DTEMPLATE=" + web + "/sw.js.in", "-DOUT=" + site + "/sw.js",
+               "-DDIR=" + site, "-DFILES=" + files, "-DVERSION=" + version, "-P",
+               web + "/make_sw.cmake"},
+              {}, dir, status);
+    EXPECT_EQ(status, 0);
+    return build_of(site);
+}
+
 TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNextVisit) {
     stop_web_server(server);
     std::string site = copy_of_page(dir);
@@ -878,10 +1096,7 @@ TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNex
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     ASSERT_TRUE(
         comes_to(chrome, "navigator.serviceWorker.ready.then(r => r.active.state)", "activated"));
-    std::string version = read_whole_file(site + "/sw.js");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(version, m, std::regex("VERSION = '([^']+)'")));
-    const std::string cache = "curvana " + server.url + " " + m[1].str();
+    const std::string cache = "curvana " + server.url + " " + build_of(site);
     EXPECT_TRUE(comes_to(chrome, cache_names, cache));
 
     // The manifest: names, standalone on black, the program's icons.
@@ -899,17 +1114,35 @@ TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNex
         EXPECT_EQ(wh.second, wh.first);
     }
 
-    // No network: a reload starts the program from the kept files.
+    // No network and no server: a reload starts the program from the kept
+    // files. Whether the browser then reports itself offline
+    // (navigator.onLine) is its own affair and differs between systems; what
+    // counts is that every file of the page was answered by the worker while
+    // nothing listened on the server's port.
     ASSERT_FALSE(devtools(chrome, "Network.enable", "{}").empty());
     ASSERT_FALSE(devtools(chrome, "Network.emulateNetworkConditions",
                           R"({"offline":true,"latency":0,"downloadThroughput":-1,)"
                           R"("uploadThroughput":-1})")
                      .empty());
     stop_web_server(server);
+    EXPECT_FALSE(port_listens(server.url));
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"))
         << value_of(chrome, "curvana.output.join('\\n')");
-    EXPECT_EQ(value_of(chrome, "navigator.onLine"), "false");
+    EXPECT_EQ(value_of(chrome, "navigator.serviceWorker.controller.state"), "activated");
+    // The page's own files that it fetched, each with whether the worker
+    // answered it: none may have come from the network, and the program's
+    // files must all be there.
+    const std::string fetched =
+        "[performance.getEntriesByType('navigation')[0]]"
+        ".concat(performance.getEntriesByType('resource'))"
+        ".filter(e => e.name.startsWith(location.origin))"
+        ".map(e => [e.name.slice(location.origin.length), e.workerStart > 0])";
+    EXPECT_EQ(value_of(chrome, fetched + ".filter(f => !f[1]).map(f => f[0]).join(' ')"), "");
+    EXPECT_EQ(value_of(chrome, "['/', '/page.js', '/curvana.js', '/curvana.wasm', "
+                               "'/curvana.data'].filter(n => !" +
+                                   fetched + ".some(f => f[0] === n)).join(' ')"),
+              "");
     press_all(chrome, first_steps);
     EXPECT_TRUE(shows(replay.screen, blinking(journey[2]), 0));
     EXPECT_TRUE(same_tones(chrome, replay.tones));
@@ -918,8 +1151,7 @@ TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNex
     // old build's files are dropped.
     ASSERT_TRUE(replace_in_file(site + "/index.html", "<title>Curvana</title>",
                                 "<title>Curvana, the next build</title>"));
-    ASSERT_TRUE(replace_in_file(site + "/sw.js", "VERSION = '" + m[1].str(),
-                                "VERSION = '" + m[1].str() + "-next"));
+    const std::string next = remake_build(site, "next", dir);
     std::string port = server.url.substr(server.url.rfind(':') + 1);
     port.pop_back();
     server.process =
@@ -938,7 +1170,7 @@ TEST_F(WebPage, AfterOneVisitStartsOfflineIsInstallableAndTakesANewBuildOnTheNex
     ASSERT_TRUE(navigate(chrome, server.url));
     ASSERT_TRUE(wait_for_state(chrome, "running"));
     EXPECT_EQ(value_of(chrome, "document.title"), "Curvana, the next build");
-    EXPECT_TRUE(comes_to(chrome, cache_names, cache + "-next"));
+    EXPECT_TRUE(comes_to(chrome, cache_names, "curvana " + server.url + " " + next));
 }
 
 TEST_F(WebPage, InAnotherPageTheProgramHasTheKeysOnlyAfterAClickOnThePicture) {
@@ -981,6 +1213,138 @@ TEST_F(WebPage, InAnotherPageTheProgramHasTheKeysOnlyAfterAClickOnThePicture) {
     std::vector<int> shown;
     EXPECT_EQ(settle_on(chrome, replay.screen, blinking(moved), shown, inner), 0u);
     EXPECT_TRUE(same_tones(chrome, replay.tones, inner));
+}
+
+// --- one whole build per visit ---
+
+// The page's test server that cuts one file (none for ""), on a port ("0":
+// any free one).
+web_server start_cutting_server(const std::string& site, const std::string& port,
+                                const std::string& cut, const std::string& dir) {
+    web_server s;
+    const std::string out = dir + "/cutting-" + port + "-" + cut + ".out";
+    std::remove(out.c_str());
+    s.process = start_child({"/usr/bin/env", "node",
+                             std::string(CURVANA_SOURCE_DIR) + "/tests/support/cutting-server.mjs",
+                             site, port, cut},
+                            {}, out, dir + "/cutting.err");
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string said = read_whole_file(out);
+        if (said.find('\n') != std::string::npos) {
+            s.url = said.substr(0, said.find('\n'));
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return s;
+}
+
+// Build B: A's files with a mark in the page, its script, the module's
+// script and the module (a custom section at the end of the wasm).
+std::string make_build_b(const std::string& a, const std::string& dir) {
+    const std::string b = dir + "/site-b";
+    fs::copy(a, b, fs::copy_options::recursive);
+    EXPECT_TRUE(
+        replace_in_file(b + "/index.html", "<title>Curvana</title>", "<title>Curvana B</title>"));
+    write_whole_file(b + "/page.js",
+                     read_whole_file(b + "/page.js") + "\nwindow.curvanaPageBuild = 'B';\n");
+    write_whole_file(b + "/curvana.js",
+                     read_whole_file(b + "/curvana.js") + "\nvar curvanaJsBuild = 'B';\n");
+    write_whole_file(b + "/curvana.wasm",
+                     read_whole_file(b + "/curvana.wasm") + std::string("\x00\x07\x05"
+                                                                        "buildB",
+                                                                        9));
+    return b;
+}
+
+// Which build each of the page, its script, the module's script and the
+// module the page runs came from: four letters, A or B.
+const std::string builds_run =
+    "Promise.all([document.title === 'Curvana B' ? 'B' : 'A', window.curvanaPageBuild || 'A',"
+    " window.curvanaJsBuild || 'A', fetch('curvana.wasm').then(r => r.arrayBuffer())"
+    ".then(w => new TextDecoder().decode(new Uint8Array(w).slice(-6)) === 'buildB' ? 'B' : 'A')"
+    "]).then(v => v.join(''))";
+
+TEST_F(WebPage, EveryVisitRunsOneWholeBuildTheKeptOneWhileTheNewOneDoesNotArriveWhole) {
+    stop_web_server(server);
+    const std::string a = copy_of_page(dir);
+    const std::string b = make_build_b(a, dir);
+    const std::string build_a = build_of(a);
+    const std::string build_b = remake_build(b, "b", dir);
+    ASSERT_NE(build_a, build_b);
+    const replay_run start = run_replay("");
+    ASSERT_EQ(start.status, 100) << start.err;
+    const std::vector<blink_pixel> blink = blinking(stop{.col = 0, .row = 0});
+
+    // Build A kept.
+    server = start_cutting_server(a, "0", "", dir);
+    ASSERT_FALSE(server.url.empty()) << read_whole_file(dir + "/cutting.err");
+    std::string port = server.url.substr(server.url.rfind(':') + 1);
+    port.pop_back();
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    ASSERT_TRUE(
+        comes_to(chrome, "navigator.serviceWorker.ready.then(r => r.active.state)", "activated"));
+    const std::string cache_a = "curvana " + server.url + " " + build_a;
+    const std::string cache_b = "curvana " + server.url + " " + build_b;
+    ASSERT_TRUE(comes_to(chrome, cache_names, cache_a));
+
+    struct visit {
+        const char* what;
+        const char* cut;  // the file of B cut, "" for none
+        bool refused;     // no server at all
+        const char* runs; // the build of every file the page runs
+    };
+    const visit visits[] = {
+        {"B with curvana.js cut", "curvana.js", false, "AAAA"},
+        {"B with curvana.wasm cut", "curvana.wasm", false, "AAAA"},
+        {"the connection refused", "", true, "AAAA"},
+        {"B whole", "", false, "BBBB"},
+        {"B kept, then B with curvana.js cut", "curvana.js", false, "BBBB"},
+        {"B kept, then the connection refused", "", true, "BBBB"},
+    };
+    size_t n = 1;
+    for (const visit& v : visits) {
+        SCOPED_TRACE(v.what);
+        stop_web_server(server);
+        server = web_server{};
+        if (!v.refused) {
+            server = start_cutting_server(b, port, v.cut, dir);
+            ASSERT_FALSE(server.url.empty()) << read_whole_file(dir + "/cutting.err");
+        }
+        ASSERT_TRUE(navigate(chrome, "http://127.0.0.1:" + port + "/"));
+        ASSERT_TRUE(wait_for_state(chrome, "running"))
+            << value_of(chrome, "curvana.state + ': ' + curvana.output.join('\\n')");
+        EXPECT_EQ(value_of(chrome, builds_run), v.runs);
+        EXPECT_TRUE(shows(start.screen, blink, n++));
+        EXPECT_TRUE(comes_to(chrome, cache_names, v.runs[0] == 'A' ? cache_a : cache_b));
+    }
+    stop_web_server(server);
+    server = web_server{};
+
+    // With nothing kept, a cut file is named and the page says to reload.
+    for (const char* cut : {"curvana.js", "curvana.wasm"}) {
+        SCOPED_TRACE(cut);
+        const std::string fresh_dir = dir + "/fresh-" + cut;
+        fs::create_directories(fresh_dir);
+        browser fresh = start_browser(fresh_dir);
+        ASSERT_GT(fresh.pid, 0);
+        ASSERT_TRUE(open_page(fresh));
+        server = start_cutting_server(b, port, cut, dir);
+        ASSERT_FALSE(server.url.empty());
+        EXPECT_TRUE(navigate(fresh, server.url));
+        EXPECT_TRUE(wait_for_state(fresh, "failed"))
+            << value_of(fresh, "curvana.state + ': ' + curvana.output.join('\\n')");
+        std::string said = "A file of the program, ";
+        said += cut;
+        said += ", failed to load.\nReload the page to try again.";
+        EXPECT_EQ(value_of(fresh, "document.getElementById('failure').textContent"), said);
+        EXPECT_EQ(value_of(fresh, visible("failure")), "true");
+        stop_browser(fresh);
+        stop_web_server(server);
+        server = web_server{};
+    }
 }
 
 } // namespace

@@ -38,6 +38,7 @@ struct windowed_program {
     env_change env;
     child program;
     std::string window;
+    bool ready = false; // mapped, focused and showing the first screen
 
     windowed_program() {
         x = start_xvfb();
@@ -49,6 +50,7 @@ struct windowed_program {
         program =
             start_child({CURVANA_PROGRAM}, env, dir + "/program.out", dir + "/program.err", dir);
         window = find_window(env, dir);
+        ready = window_ready(window, env, dir);
     }
     ~windowed_program() {
         finish_child(program, 0ms);
@@ -146,7 +148,7 @@ void expect_burst_matches(const std::vector<key_pair>& into, const std::vector<k
     all.insert(all.end(), burst.begin(), burst.end());
     picture after = replay_screen(script_of(all));
     windowed_program w;
-    ASSERT_FALSE(w.window.empty()) << read_whole_file(w.dir + "/program.err");
+    ASSERT_TRUE(w.ready) << read_whole_file(w.dir + "/program.err");
     type_keys(xdotool_keys(into), w.env, w.dir);
     ASSERT_TRUE(shows(w, before, 60s)) << "the screen before the keys never showed";
     type_keys(xdotool_keys(burst), w.env, w.dir);
@@ -210,7 +212,7 @@ TEST(WindowInput, AHeldKeyStopsWhenItIsLetGo) {
         picture before = replay_screen(script_of(h.into));
         picture after = replay_screen(h.after_marker);
         windowed_program w;
-        ASSERT_FALSE(w.window.empty()) << read_whole_file(w.dir + "/program.err");
+        ASSERT_TRUE(w.ready) << read_whole_file(w.dir + "/program.err");
         type_keys(xdotool_keys(h.into), w.env, w.dir);
         ASSERT_TRUE(shows(w, before, 60s));
         // Repeats queued during the hold and played after the release would

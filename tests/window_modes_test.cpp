@@ -4,8 +4,10 @@
 // filling it at 4 : 3, centred on black, with the centre of every pixel's
 // block in its colour; at a whole factor every pixel of each block is.
 // --whole-factors and Alt+W keep the largest whole factor. Ctrl+S keeps a picture of
-// the screen and tells where in the title bar, changing nothing else; the
-// window manager's close ends the program with status 0.
+// the screen and tells where in the title bar, changing nothing else, and
+// Ctrl+P the same in paper colours; the window manager's close ends the
+// program with status 0. Equations and a zoom on the command line show the
+// replay tool's screen for the same arguments.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -69,6 +71,7 @@ struct managed_program {
     env_change env;
     child program;
     std::string window;
+    bool ready = false; // mapped, focused and showing the first screen
 
     explicit managed_program(std::vector<std::pair<std::string, std::string>> more_env = {},
                              int width = 1920, int height = 1080,
@@ -86,6 +89,7 @@ struct managed_program {
         command.insert(command.end(), args.begin(), args.end());
         program = start_child(command, env, dir + "/program.out", dir + "/program.err", dir);
         window = find_window(env, dir);
+        ready = window_ready(window, env, dir, args);
     }
     ~managed_program() {
         finish_child(program, 0ms);
@@ -139,7 +143,7 @@ TEST(WindowModes, EveryModeShowsThePictureFillingTheWindowCentredOnBlack) {
     managed_program m;
     ASSERT_FALSE(m.x.display.empty()) << "Xvfb did not report a display";
     ASSERT_GT(m.wm.pid, 0) << "openbox did not start";
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
     type_keys({"Right"}, m.env, m.dir);
 
     // The window's frame fits 1920 x 1080 at factor 2, where filling the
@@ -175,7 +179,7 @@ TEST_P(FullScreen, FillsTheScreenSharply) {
     replay_run replay = run_replay("<Right>");
     ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
     managed_program m({}, size.width, size.height);
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
     type_keys({"Right", "alt+Return"}, m.env, m.dir);
     picture_place at = place_picture(size.width, size.height);
     EXPECT_TRUE(at.height == size.height || at.width >= size.width - 1);
@@ -206,7 +210,7 @@ TEST(WindowModes, WholeFactorsOnRequestAndAltWSwitches) {
     replay_run replay = run_replay("<Right>");
     ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
     managed_program m({}, 1920, 1080, {"--whole-factors"});
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
     type_keys({"Right"}, m.env, m.dir);
     expect_shows(m, 1280, 960, replay.screen, "window");
     type_keys({"alt+Return"}, m.env, m.dir);
@@ -245,7 +249,7 @@ TEST(WindowModes, PresentsOfWhatChangedAddUpToTheWholePicture) {
         replay_run replay = run_replay(j.script);
         ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
         managed_program m;
-        ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+        ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
         type_keys(j.keys, m.env, m.dir);
         expect_shows(m, 1280, 960, replay.screen, j.what);
     }
@@ -263,9 +267,10 @@ TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
     replay_run replay = run_replay("", with_png);
     ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
     managed_program m({{"XDG_PICTURES_DIR", pictures}, {"HOME", pictures_home}});
-    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    ASSERT_TRUE(m.ready) << read_whole_file(m.dir + "/program.err");
     expect_shows(m, 1280, 960, replay.screen, "before");
 
+    const auto saved_at = std::chrono::steady_clock::now();
     type_keys({"ctrl+s"}, m.env, m.dir);
     std::string title = "Curvana";
     for (int i = 0; i < 100 && title == "Curvana"; ++i) {
@@ -276,8 +281,14 @@ TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
     // Nothing else changes: the same screen, no tone, the usual title again
     // after two seconds.
     expect_shows(m, 1280, 960, replay.screen, "after Ctrl+S");
-    std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(window_title(m.window, m.env, m.dir), "Curvana");
+    std::string restored = title;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (restored != "Curvana" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        restored = window_title(m.window, m.env, m.dir);
+    }
+    EXPECT_EQ(restored, "Curvana");
+    EXPECT_GE(std::chrono::steady_clock::now() - saved_at, 2s) << "the message went too soon";
     type_keys({"Escape"}, m.env, m.dir);
     EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
     std::string sound = read_whole_file(m.dir + "/speaker.raw");
@@ -301,6 +312,130 @@ TEST(WindowModes, CtrlSKeepsAPictureOfTheScreenAndChangesNothingElse) {
     ASSERT_FALSE(replay_png.empty());
     EXPECT_EQ(picture_kept.size(), replay_png.size());
     EXPECT_EQ(differences_but_blink(picture_kept, replay_png), 0u);
+    fs::remove_all(pictures_home);
+}
+
+// A pictures folder whose name is not UTF-8 shows in the title bar with
+// each bad byte as U+FFFD, whether the picture was kept there or the folder
+// is missing.
+TEST(WindowModes, CtrlSShowsAPathThatIsNotUtf8WithItsBadBytesReplaced) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    const std::string bad = "pict\xff\xfeures-\xc3\x28-\xe2\x82";
+    const std::string shown =
+        "pict\xef\xbf\xbd\xef\xbf\xbdures-\xef\xbf\xbd(-\xef\xbf\xbd\xef\xbf\xbd";
+    struct folder_case {
+        const char* what;
+        bool made;
+        std::string title_start; // after the home folder
+    };
+    const folder_case cases[] = {
+        {"the picture kept", true, "/" + shown + "/curvana-"},
+        {"a missing folder", false, "cannot save: No such file or directory: "},
+    };
+    for (const folder_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = make_temp_dir();
+        const std::string folder = home + "/" + bad;
+        if (c.made) {
+            fs::create_directories(folder);
+        }
+        managed_program m({{"XDG_PICTURES_DIR", folder}, {"HOME", home}});
+        ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+        type_keys({"ctrl+s"}, m.env, m.dir);
+        std::string title = "Curvana";
+        for (int i = 0; i < 100 && title == "Curvana"; ++i) {
+            std::this_thread::sleep_for(20ms);
+            title = window_title(m.window, m.env, m.dir);
+        }
+        const std::string start =
+            c.made ? home + c.title_start : c.title_start + home + "/" + shown + "/curvana-";
+        EXPECT_EQ(title.rfind(start, 0), 0u) << title;
+        EXPECT_EQ(title.substr(title.size() - 4), ".png") << title;
+        type_keys({"Escape"}, m.env, m.dir);
+        EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+        size_t kept = 0;
+        if (c.made) {
+            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+                ++kept;
+            }
+        }
+        EXPECT_EQ(kept, c.made ? 1u : 0u);
+        fs::remove_all(home);
+    }
+}
+
+TEST(WindowModes, EquationsAndAZoomOnTheCommandLineShowTheReplayToolsScreen) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    const std::vector<std::string> args = {"2x2+3x-5", "x3-3x", "--zoom", "10"};
+    replay_options given;
+    given.extra = args;
+    replay_run replay = run_replay("", given);
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m({}, 1920, 1080, args);
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    expect_shows(m, 1280, 960, replay.screen, "at start");
+    type_keys({"Escape"}, m.env, m.dir);
+    EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+}
+
+TEST(WindowModes, CtrlPKeepsAPictureForPaperAndChangesNothingElse) {
+    if (tools_missing()) {
+        GTEST_SKIP() << "Xvfb, xdotool, xwd, xprop or openbox is not installed";
+    }
+    std::string pictures_home = make_temp_dir();
+    std::string pictures = pictures_home + "/Pictures";
+    fs::create_directories(pictures);
+    replay_options given;
+    given.extra = {"x2", "-x+3"};
+    replay_run replay = run_replay("", given);
+    ASSERT_EQ(replay.screen.size(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT));
+    managed_program m({{"XDG_PICTURES_DIR", pictures}, {"HOME", pictures_home}}, 1920, 1080,
+                      given.extra);
+    ASSERT_FALSE(m.window.empty()) << read_whole_file(m.dir + "/program.err");
+    expect_shows(m, 1280, 960, replay.screen, "before");
+
+    type_keys({"ctrl+p"}, m.env, m.dir);
+    std::string title = "Curvana";
+    for (int i = 0; i < 200 && title == "Curvana"; ++i) {
+        std::this_thread::sleep_for(20ms);
+        title = window_title(m.window, m.env, m.dir);
+    }
+    expect_shows(m, 1280, 960, replay.screen, "after Ctrl+P");
+    type_keys({"Escape"}, m.env, m.dir);
+    EXPECT_EQ(finish_child(m.program, 60s), 0) << read_whole_file(m.dir + "/program.err");
+    std::string sound = read_whole_file(m.dir + "/speaker.raw");
+    EXPECT_EQ(sound.find_first_not_of('\0'), std::string::npos) << "a tone was sounded";
+
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(pictures)) {
+        kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u) << title;
+    EXPECT_EQ(title, kept[0].string());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, kept[0].c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 2560u);
+    ASSERT_EQ(image.height, 1920u);
+    size_t wrong = 0;
+    for (unsigned y = 0; y < image.height; ++y) {
+        for (unsigned x = 0; x < image.width; ++x) {
+            const size_t i = 3 * (static_cast<size_t>(y) * image.width + x);
+            const unsigned got = unsigned(rgb[i]) << 16 | unsigned(rgb[i + 1]) << 8 | rgb[i + 2];
+            const int c = at(replay.screen, int(x / 4), int(y / 4));
+            const bool blink = c == 1 || c == 4;
+            wrong +=
+                got != paper_rgb(c) && !(blink && (got == paper_rgb(1) || got == paper_rgb(4)));
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
     fs::remove_all(pictures_home);
 }
 

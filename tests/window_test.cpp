@@ -40,20 +40,12 @@ TEST(Window, ShowsTheReplayPictureAndEndsOnEsc) {
     std::string window = find_window(env, dir);
     EXPECT_FALSE(window.empty()) << "no window: " << read_whole_file(dir + "/program.err");
 
-    // The first captures may come before the first present: look again for a
-    // while until the window shows the screen.
-    size_t diff = replay.screen.size();
-    std::vector<int> shown;
-    for (int attempt = 0; !window.empty() && attempt < 100; ++attempt) {
-        shown = capture_window(window, env, dir);
-        diff = shown.empty() ? replay.screen.size() : differences_but_blink(shown, replay.screen);
-        if (diff == 0) {
-            break;
-        }
-        std::this_thread::sleep_for(200ms);
-    }
-    EXPECT_EQ(diff, 0u);
-    bool keep = diff != 0 && !shown.empty();
+    // The first captures may come before the first present: the window is
+    // looked at again until it shows the screen.
+    const bool ready = window_ready(window, env, dir);
+    EXPECT_TRUE(ready);
+    std::vector<int> shown = ready ? std::vector<int>{} : capture_window(window, env, dir);
+    bool keep = !shown.empty();
     if (keep) {
         save_png(as_picture(shown), dir + "/window.png");
         save_png(replay.screen, dir + "/replay.png");
@@ -112,6 +104,32 @@ TEST(Window, NoDisplaySaysWhatToDoThenEndsWithTheGraphicsError) {
     }
 }
 
+// A video driver SDL does not have is named as what failed, with the ones
+// it has, whatever display is running.
+TEST(Window, AnUnknownVideoDriverIsNamedWithTheDriversThereAre) {
+    const std::string error = "Graphics error: Graphics not initialized (use 'initgraph')\n";
+    const std::string head = "no video driver bogus: unset SDL_VIDEODRIVER or set it to one of ";
+    for (const char* display : {":0", ":4093"}) {
+        SCOPED_TRACE(display);
+        std::string dir = make_temp_dir();
+        env_change env{{{"ASAN_OPTIONS", "detect_leaks=0"},
+                        {"SDL_AUDIODRIVER", "dummy"},
+                        {"SDL_VIDEODRIVER", "bogus"},
+                        {"DISPLAY", display}},
+                       {"WAYLAND_DISPLAY"}};
+        child program = start_child({"/bin/sh", "-c", "exec \"$0\" 2>&1", CURVANA_PROGRAM}, env,
+                                    dir + "/out", "", dir);
+        EXPECT_EQ(finish_child(program, 60s), 255);
+        const std::string out = read_whole_file(dir + "/out");
+        EXPECT_EQ(out.rfind(head, 0), 0u) << out;
+        const size_t line_end = out.find('\n');
+        ASSERT_NE(line_end, std::string::npos) << out;
+        EXPECT_NE(out.substr(0, line_end).find("x11"), std::string::npos) << out;
+        EXPECT_EQ(out.substr(line_end + 1), error);
+        fs::remove_all(dir);
+    }
+}
+
 // The program idle in its window on a server of its own.
 struct idle_program {
     xserver x;
@@ -119,6 +137,7 @@ struct idle_program {
     env_change env;
     child program;
     std::string window;
+    bool ready = false; // mapped, focused and showing the first screen
 };
 
 idle_program start_idle_program() {
@@ -129,6 +148,7 @@ idle_program start_idle_program() {
     if (!p.x.display.empty()) {
         p.program = start_child({CURVANA_PROGRAM}, p.env, p.dir + "/out", p.dir + "/err", p.dir);
         p.window = find_window(p.env, p.dir);
+        p.ready = window_ready(p.window, p.env, p.dir);
     }
     return p;
 }
@@ -140,7 +160,7 @@ TEST(Window, AnEndingSignalClosesTheWindowAndEndsTheProgramByIt) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         idle_program p = start_idle_program();
-        EXPECT_FALSE(p.window.empty()) << read_whole_file(p.dir + "/err");
+        EXPECT_TRUE(p.ready) << read_whole_file(p.dir + "/err");
         kill(p.program.pid, sig);
         // Waiting on its display, the program notices at once.
         EXPECT_EQ(finish_child(p.program, 5s), 128 + sig);
@@ -155,7 +175,7 @@ TEST(Window, ALostDisplayEndsTheProgramNamingIt) {
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     }
     idle_program p = start_idle_program();
-    EXPECT_FALSE(p.window.empty()) << read_whole_file(p.dir + "/err");
+    EXPECT_TRUE(p.ready) << read_whole_file(p.dir + "/err");
     stop_xvfb(p.x);
     EXPECT_EQ(finish_child(p.program, 30s), 1);
     EXPECT_EQ(read_whole_file(p.dir + "/err"),

@@ -27,6 +27,7 @@
 #include "platform/host/datafile.h"
 #include "platform/host/screen_png.h"
 #include "platform/screen/graphics.h"
+#include "shell/cli.h"
 #include "shell/shell.h"
 
 namespace {
@@ -34,7 +35,7 @@ namespace {
 const char usage[] =
     "usage: curvana-replay [--keys SCRIPT | --keys-file FILE] [--png FILE] [--dump FILE]\n"
     "                      [--tones FILE] [--time HH:MM:SS.hh] [--settle MS] [--fail-alloc]\n"
-    "                      [--high-contrast]\n";
+    "                      [--high-contrast] [EQUATION...] [--zoom N] | [--link URL]\n";
 
 // What the command line asks for.
 struct replay_args {
@@ -52,6 +53,8 @@ struct replay_args {
     bool fail_alloc = false;
     bool high_contrast = false;
     std::vector<std::string> given; // the options met so far
+    // The graph to start with, as the program's own command line gives it.
+    graph_arguments graph = no_graph_arguments();
 };
 
 // The largest key script read from a file or standard input.
@@ -78,8 +81,16 @@ struct replay_state {
 };
 replay_state tool;
 
+// One "curvana-replay: " line per line of the message, then the usage.
 [[noreturn]] void fail(const std::string& message) {
-    std::fprintf(stderr, "curvana-replay: %s\n%s", message.c_str(), usage);
+    size_t from = 0;
+    while (from < message.size()) {
+        size_t end = message.find('\n', from);
+        end = end == std::string::npos ? message.size() : end;
+        std::fprintf(stderr, "curvana-replay: %s\n", message.substr(from, end - from).c_str());
+        from = end + 1;
+    }
+    std::fputs(usage, stderr);
     std::exit(2);
 }
 
@@ -169,6 +180,14 @@ void apply_value(replay_args& a, const given_option& o) {
 // Reads argv[i] (and its value, which may be the next argument); returns the
 // index of the last argument used.
 int read_option(replay_args& a, int argc, char** argv, int i) {
+    char why[4096];
+    const int used = read_graph_argument(a.graph, argc, argv, i, why, sizeof why);
+    if (used == -2) {
+        fail(why);
+    }
+    if (used >= 0) {
+        return used;
+    }
     std::string name = argv[i];
     std::string value;
     const size_t eq = name.find('=');
@@ -198,8 +217,7 @@ int read_option(replay_args& a, int argc, char** argv, int i) {
         return i;
     }
     if (!takes_value(name)) {
-        fail(name.rfind('-', 0) == 0 ? "unknown option '" + name + "'"
-                                     : "unexpected argument '" + name + "'");
+        fail("unknown option '" + name + "'");
     }
     if (!inline_value) {
         if (i + 1 >= argc) {
@@ -218,6 +236,10 @@ replay_args parse_args(int argc, char** argv) {
     }
     if (a.keys_given && a.keys_file_given) {
         fail("give the keys with --keys or with --keys-file, not both");
+    }
+    char why[256];
+    if (!graph_arguments_agree(a.graph, why, sizeof why)) {
+        fail(why);
     }
     return a;
 }
@@ -469,7 +491,7 @@ bool write_content(FILE* f, output_content what, const unsigned char* shown) {
     bool ok = true;
     for (int i = 0; ok && i < headless_tone_count(); ++i) {
         const headless_tone t = headless_tone_at(i);
-        ok = std::fprintf(f, "%u %u\n", t.hz, t.ms) > 0;
+        ok = std::fprintf(f, "%u %u %llu %d\n", t.hz, t.ms, t.start_ms, t.pan) > 0;
     }
     return ok;
 }
@@ -552,5 +574,5 @@ int main(int argc, char** argv) {
     open_output(tool.png, args.png_path, "--png");
     open_output(tool.tones, args.tones_path, "--tones");
     std::atexit(write_outputs);
-    return curvana_main();
+    return curvana_main(args.graph.graph);
 }

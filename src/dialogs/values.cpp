@@ -116,17 +116,6 @@ void describe_rows(const value_list& list) {
 
 } // namespace
 
-void number_text(float v, char (&text)[NUMBER_TEXT_SIZE]) {
-    const bool negative = std::signbit(v);
-    if (std::isinf(v)) {
-        std::strcpy(text, negative ? "-INF" : "+INF");
-    } else if (std::isnan(v)) {
-        std::strcpy(text, negative ? "-NAN" : "+NAN");
-    } else {
-        std::snprintf(text, sizeof text, "%.4g", static_cast<double>(v));
-    }
-}
-
 void print_xy(coord xloc, float x, coord yloc, float y, int color) {
     char text[NUMBER_TEXT_SIZE];
     setcolor(color);

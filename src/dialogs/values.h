@@ -19,8 +19,3 @@ void print_values(box area, values vals, int eqnum);
 
 // Draws the texts of x at xloc and of y at yloc in color.
 void print_xy(coord xloc, float x, coord yloc, float y, int color);
-
-// The text of one number: the %.4g form, or +INF, -INF, +NAN, -NAN after the
-// sign bit. The longest text has 10 characters.
-enum { NUMBER_TEXT_SIZE = 15 };
-void number_text(float v, char (&text)[NUMBER_TEXT_SIZE]);

@@ -138,9 +138,13 @@ short zoom_graph(short zoom) {
 short zoom_procedure(short zoom, coord mid) {
     const short chosen = zoom_graph(zoom);
     if (chosen != zoom) {
-        clear_graph(mid);
-        draw_grid(mid, float(chosen));
-        graph_all(mid, chosen);
+        zoom_apply(chosen, mid);
     }
     return chosen;
+}
+
+void zoom_apply(short zoom, coord mid) {
+    clear_graph(mid);
+    draw_grid(mid, float(zoom));
+    graph_all(mid, zoom);
 }

@@ -9,6 +9,10 @@
 // force after the dialog.
 short zoom_procedure(short zoom, coord mid);
 
+// Puts a new zoom in force on the screen: the plot area cleared, the grid and
+// every equation drawn again at it.
+void zoom_apply(short zoom, coord mid);
+
 // Draws the dialog, runs its key loop and puts the screen under it back.
 // Returns the chosen zoom on Enter, the zoom passed in on Esc.
 short zoom_graph(short zoom);

@@ -31,11 +31,9 @@ bool admitted(char c) {
     return (c >= '0' && c <= '9') || c == 'x' || c == '-' || c == '+' || c == '.';
 }
 
-void refuse_beep() {
-    sound(600);
-    delay(50);
-    nosound();
-}
+// The tone of a key the entry refuses.
+constexpr unsigned refuse_beep_hz = 600;
+constexpr unsigned refuse_beep_ms = 50;
 
 // The cursor, drawn at the pen's place in the given colour; the pen stays.
 void draw_cursor(int x, int y, int color) {
@@ -200,7 +198,7 @@ void get_equation(char* word, int bgcolor) {
         } else if (admitted(e.buffer[0]) && e.ctr < EQUATION_MAX) {
             add_typed(e);
         } else {
-            refuse_beep();
+            beep(refuse_beep_hz, refuse_beep_ms);
         }
     }
 }

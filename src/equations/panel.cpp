@@ -67,11 +67,9 @@ int& chosen_slot() {
     return eqnum;
 }
 
-void beep_move() {
-    sound(800);
-    delay(10);
-    nosound();
-}
+// The tick of the chooser moving to another slot.
+constexpr unsigned move_beep_hz = 800;
+constexpr unsigned move_beep_ms = 10;
 
 } // namespace
 
@@ -131,10 +129,10 @@ int select_equations() {
             int scan = getch();
             if (scan == SCAN_UP) {
                 eqnum = eqnum == 0 ? SLOT_COUNT - 1 : eqnum - 1;
-                beep_move();
+                beep(move_beep_hz, move_beep_ms);
             } else if (scan == SCAN_DOWN) {
                 eqnum = eqnum == SLOT_COUNT - 1 ? 0 : eqnum + 1;
-                beep_move();
+                beep(move_beep_hz, move_beep_ms);
             }
         }
     }

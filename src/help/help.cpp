@@ -27,7 +27,7 @@ int read_key() {
 }
 
 void cannot_open(const char* filename) {
-    std::printf("Cannot open file %s", filename);
+    std::printf("Cannot open file %s\n", filename);
     std::fflush(stdout);
 }
 

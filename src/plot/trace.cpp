@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs/values.h"
 #include "equations/panel.h"
 #include "equations/parser.h"
 #include "equations/slots.h"
 #include "platform/devices/console.h"
 #include "platform/devices/keys.h"
 #include "platform/screen/graphics.h"
+#include "plot/describe.h"
 #include "plot/grid.h"
+#include "plot/trace_help.h"
+#include "plot/trace_keys.h"
+#include "plot/trace_sound.h"
 #include "shell/status.h"
 
 namespace {
@@ -48,7 +51,11 @@ struct trace_state {
     int eqnum;
     values vals;
     int tenths;
-    int edge; // the grid's edge in tenths: x stays within -edge to edge
+    int edge;              // the grid's edge in tenths: x stays within -edge to edge
+    bool exact = false;    // the marker stands at x, off the tenths
+    float x = 0.0f;        // at a landmark or a typed x
+    int mark = -1;         // the landmark it stands on, -1 for none
+    landmark_list marks{}; // the curve's landmarks on the grid
 };
 
 float x_of(int tenths) {
@@ -120,42 +127,59 @@ void move_marker(trace_marker& m, trace_point p) {
     draw_marker(p.screen, !p.defined);
 }
 
-void play_point(trace_point p) {
-    if (p.hz != 0) {
-        sound(p.hz);
-        delay(trace_tone_ms);
-        nosound();
-    } else {
-        // The click is short, but the step lasts as long as a tone, so a
-        // sweep takes the same time whatever the curve.
-        sound(trace_click_hz);
-        delay(trace_click_ms);
-        nosound();
-        delay(trace_tone_ms - trace_click_ms);
-    }
-}
-
 trace_point point_of(const trace_state& s, coord mid, int zoom) {
-    return trace_at(s.vals, s.tenths, mid, zoom);
+    if (s.mark >= 0) {
+        return trace_at_landmark(s.marks.at[s.mark], mid, zoom);
+    }
+    return s.exact ? trace_at_x(s.vals, s.x, mid, zoom) : trace_at(s.vals, s.tenths, mid, zoom);
 }
 
-// The reading, after the name of the traced equation ("y1" for slot 0).
-void show_reading(int eqnum, trace_point p) {
-    char reading[TRACE_TEXT_SIZE];
-    trace_text(p, reading);
+// A text of the status line after the name of the traced equation ("y1"
+// for slot 0), so that it is clear which curve is read, also after Up and
+// Down.
+void show_named(int eqnum, const char* body) {
     char text[TRACE_TEXT_SIZE + 8];
     const char name[3] = {'y', static_cast<char>('1' + eqnum % SLOT_COUNT), '\0'};
-    std::snprintf(text, sizeof text, "%s   %s", name, reading);
+    std::snprintf(text, sizeof text, "%s   %s", name, body);
     quick_help(text);
 }
 
-// One step: the marker to the point, its reading on the status line, its
-// tone.
-void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom) {
+// The reading of x and y at the point.
+void show_reading(int eqnum, trace_point p) {
+    char reading[TRACE_TEXT_SIZE];
+    trace_text(p, reading);
+    show_named(eqnum, reading);
+}
+
+// The reading of the marker's place: a landmark's name and point, or x and
+// y.
+void show_place(const trace_state& s, trace_point p) {
+    if (s.mark >= 0) {
+        char text[TRACE_TEXT_SIZE];
+        landmark_text(s.marks.at[s.mark], p.on_grid, text);
+        show_named(s.eqnum, text);
+    } else {
+        show_reading(s.eqnum, p);
+    }
+}
+
+// Where the marker stands, in x.
+float place_x(const trace_state& s) {
+    return s.exact ? s.x : x_of(s.tenths);
+}
+
+// One step: the marker to the point, its reading on the status line (when
+// `read`), its sounds (with those of the way from x = from when it moved
+// along the curve).
+void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom, float from, bool moved,
+                bool read) {
     const trace_point p = point_of(s, mid, zoom);
     move_marker(m, p);
-    show_reading(s.eqnum, p);
-    play_point(p);
+    if (read) {
+        show_place(s, p);
+    }
+    trace_play(
+        trace_step_sounds(trace_curve_of(s.eqnum, mid, zoom), from, p, moved, trace_tone_ms));
 }
 
 // The x nearest to 0, in tenths, where the equation has a value; 0 when it
@@ -188,13 +212,17 @@ int next_stored(int eqnum, int step) {
 // following, one tone each; a key stops it (and does nothing else). The
 // reading of where it stopped is shown at the end.
 void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
+    const trace_curve curve = trace_curve_of(s.eqnum, mid, zoom);
+    trace_sweep sw = trace_sweep_start();
+    s.exact = false;
+    s.mark = -1;
     for (int i = 0; i < trace_sweep_tones; ++i) {
-        const double share = static_cast<double>(i) / (trace_sweep_tones - 1);
-        s.tenths = static_cast<int>(std::lround(-s.edge + 2.0 * s.edge * share));
+        s.tenths = trace_sweep_tenths(i, s.edge);
         const trace_point p = point_of(s, mid, zoom);
         move_marker(m, p);
-        play_point(p);
-        if (kbhit()) {
+        bool look = false;
+        trace_play(trace_sweep_step(curve, i, sw, look));
+        if (look && kbhit()) {
             if (getch() == KEY_EXTENDED) {
                 getch();
             }
@@ -204,23 +232,116 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
     show_reading(s.eqnum, point_of(s, mid, zoom));
 }
 
+// Tab (way 1) and Shift+Tab (way -1): the marker to the next landmark that
+// way. With none there it stays, and the step is sounded again as at the
+// grid's edge.
+bool to_landmark(trace_state& s, int way) {
+    const float x = s.exact ? s.x : x_of(s.tenths);
+    const int next = next_landmark(s.marks, s.mark, x, way);
+    if (next >= 0) {
+        s.mark = next;
+        s.exact = true;
+        s.x = static_cast<float>(s.marks.at[next].x);
+    }
+    return true;
+}
+
+// Enter after a typed x: the marker there, kept within the grid.
+void to_typed_x(trace_state& s, double x) {
+    const double edge = static_cast<double>(s.edge) / tenths_per_unit;
+    s.x = static_cast<float>(std::max(-edge, std::min(edge, x)));
+    s.exact = true;
+    s.mark = -1;
+}
+
 // Applies the scan code of an extended key: a step along x (kept within the
-// grid), back to x = 0, or to another equation. False for the keys Trace
-// does not use.
-bool step(trace_state& s, int scan) {
+// grid), back to x = 0, or to another equation; `moved` says whether it was
+// a step along the curve. False for the keys Trace does not use.
+bool step(trace_state& s, int scan, int zoom, bool& moved) {
+    moved = false;
     if (scan == SCAN_LEFT || scan == SCAN_RIGHT || scan == SCAN_PGUP || scan == SCAN_PGDN) {
         const int by = (scan == SCAN_LEFT || scan == SCAN_RIGHT) ? 1 : tenths_per_unit;
         const int way = (scan == SCAN_LEFT || scan == SCAN_PGDN) ? -1 : 1;
-        s.tenths = std::max(-s.edge, std::min(s.edge, s.tenths + way * by));
+        // Off the tenths, the first step goes to the neighbouring tenth.
+        const int from = s.exact ? tenth_beside(s.x, way) - way : s.tenths;
+        s.tenths = std::max(-s.edge, std::min(s.edge, from + way * by));
+        moved = true;
     } else if (scan == SCAN_HOME) {
         s.tenths = 0;
     } else if (scan == SCAN_UP || scan == SCAN_DOWN) {
+        if (s.exact) {
+            s.tenths =
+                std::max(-s.edge, std::min(s.edge, static_cast<int>(std::lround(s.x * 10.0))));
+        }
         s.eqnum = next_stored(s.eqnum, scan == SCAN_UP ? -1 : 1);
         s.vals = get_values(equations(s.eqnum));
+        s.marks = trace_landmarks(s.vals, s.eqnum, zoom);
+    } else if (scan == SCAN_SHIFT_TAB) {
+        moved = true;
+        return to_landmark(s, -1);
     } else {
         return false;
     }
+    s.exact = false;
+    s.mark = -1;
     return true;
+}
+
+// The typed x from its first characters, and the marker there; with the
+// typing given up, the reading of where it stands again.
+void go_to_typed_x(trace_state& s, trace_marker& m, coord mid, int zoom, const char* start) {
+    double x = 0.0;
+    if (read_typed_x_from(start, x)) {
+        to_typed_x(s, x);
+        show_point(s, m, mid, zoom, place_x(s), false, true);
+    } else {
+        show_place(s, point_of(s, mid, zoom));
+    }
+}
+
+// "-": the sweep slower at once; but a digit or point right after it types a
+// negative x instead, and the sweep keeps its length. Any other key after it
+// is handed back in `ahead`.
+void slower_or_negative_x(trace_state& s, trace_marker& m, coord mid, int zoom, int& ahead) {
+    const unsigned length = trace_sweep_ms();
+    trace_sweep_speed(false);
+    const int next = getch();
+    if ((next >= '0' && next <= '9') || next == '.') {
+        trace_sweep_restore(length);
+        const char start[3] = {'-', static_cast<char>(next), '\0'};
+        go_to_typed_x(s, m, mid, zoom, start);
+    } else {
+        ahead = next;
+    }
+}
+
+// One key of Trace but the two that end it (Esc and Enter).
+void trace_key(trace_state& s, trace_marker& m, coord mid, int zoom, int key, int& ahead) {
+    if (key == KEY_SPACE) {
+        sweep(s, m, mid, zoom);
+    } else if (key == '+') {
+        trace_sweep_speed(true);
+    } else if (key == '-') {
+        slower_or_negative_x(s, m, mid, zoom, ahead);
+    } else if (key == KEY_TAB) {
+        const float from = place_x(s);
+        to_landmark(s, 1);
+        show_point(s, m, mid, zoom, from, true, true);
+    } else if (key == 'D' || key == 'd') {
+        describe_procedure(s.vals, s.eqnum, s.marks, zoom);
+    } else if (starts_typed_x(key)) {
+        const char start[2] = {static_cast<char>(key), '\0'};
+        go_to_typed_x(s, m, mid, zoom, start);
+    } else if (key == KEY_EXTENDED) {
+        const int scan = getch();
+        const float from = place_x(s);
+        bool moved = false;
+        if (scan == SCAN_F1) {
+            trace_help();
+        } else if (step(s, scan, zoom, moved)) {
+            show_point(s, m, mid, zoom, from, moved, true);
+        }
+    }
 }
 
 } // namespace
@@ -230,10 +351,13 @@ unsigned trace_pitch(double offset) {
     return static_cast<unsigned>(std::lround(trace_low_hz * std::exp2(3.0 * up)));
 }
 
-trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
+namespace {
+
+// The point (x, y), its marker's column `across` pixels from the centre.
+trace_point point_at(float x, float y, double across, coord mid, int zoom) {
     trace_point p{};
-    p.x = x_of(tenths);
-    p.y = equation_value(vals, p.x);
+    p.x = x;
+    p.y = y;
     if (p.y == 0.0f) {
         p.y = 0.0f; // never read out as -0
     }
@@ -243,12 +367,27 @@ trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
     // Off the grid the marker stands at its edge; where y is undefined the
     // offset is 0, on the x axis.
     const double shown = std::clamp(offset, -half, half);
-    // The marker's column from the tenths themselves, so that -0.1 and 0.1
-    // stand as far from the y axis.
-    const double across = static_cast<double>(tenths) * zoom / tenths_per_unit;
     p.screen = coord{static_cast<float>(px(across + mid.x)), static_cast<float>(px(shown + mid.y))};
     p.hz = p.on_grid ? trace_pitch(offset) : 0;
     return p;
+}
+
+} // namespace
+
+trace_point trace_at(values vals, int tenths, coord mid, int zoom) {
+    // The marker's column from the tenths themselves, so that -0.1 and 0.1
+    // stand as far from the y axis.
+    const double across = static_cast<double>(tenths) * zoom / tenths_per_unit;
+    return point_at(x_of(tenths), equation_value(vals, x_of(tenths)), across, mid, zoom);
+}
+
+trace_point trace_at_x(values vals, float x, coord mid, int zoom) {
+    return point_at(x, equation_value(vals, x), static_cast<double>(x) * zoom, mid, zoom);
+}
+
+trace_point trace_at_landmark(landmark m, coord mid, int zoom) {
+    const float x = static_cast<float>(m.x);
+    return point_at(x, static_cast<float>(m.y), static_cast<double>(x) * zoom, mid, zoom);
 }
 
 void trace_text(trace_point p, char (&text)[TRACE_TEXT_SIZE]) {
@@ -281,23 +420,20 @@ void trace_procedure(int zoom, coord mid) {
     const int edge = grid_half * tenths_per_unit / zoom;
     trace_state s{eqnum, get_values(equations(eqnum)), 0, edge};
     s.tenths = nearest_defined(s.vals, edge, mid, zoom);
-    show_point(s, m, mid, zoom);
+    s.marks = trace_landmarks(s.vals, eqnum, zoom);
+    // The keys first; the readings follow from the first step on.
+    quick_help(trace_keys_text);
+    show_point(s, m, mid, zoom, place_x(s), false, false);
 
+    // A key read ahead, after "-", to be handled as if it came now.
+    int ahead = -1;
     for (;;) {
-        const int key = getch();
+        const int key = ahead >= 0 ? ahead : getch();
+        ahead = -1;
         if (key == KEY_ESC || key == KEY_ENTER) {
             break;
         }
-        if (key == KEY_SPACE) {
-            sweep(s, m, mid, zoom);
-            continue;
-        }
-        if (key != KEY_EXTENDED) {
-            continue;
-        }
-        if (step(s, getch())) {
-            show_point(s, m, mid, zoom);
-        }
+        trace_key(s, m, mid, zoom, key, ahead);
     }
     hide_marker(m);
     image_free(m.under);

@@ -4,6 +4,7 @@
 
 #include "equations/coefficients.h"
 #include "platform/screen/geometry.h"
+#include "plot/landmarks.h"
 
 // The command: pick a slot with the chooser, then step along its curve until
 // Esc or Enter; the screen is put back as it was. An empty slot, or Esc in the
@@ -24,6 +25,10 @@ struct trace_point {
 // Where the marker stands and what it reads on the curve of vals at x =
 // tenths / 10.
 trace_point trace_at(values vals, int tenths, coord mid, int zoom);
+// The same at any x, as at a typed x.
+trace_point trace_at_x(values vals, float x, coord mid, int zoom);
+// The same at a landmark, with its y: a root stands on the x axis.
+trace_point trace_at_landmark(landmark m, coord mid, int zoom);
 
 // The status-line text for a point: "x = 1.5   y = 2.25", with ", off the
 // grid" after y when it lies outside the square, and "y is not a real number"

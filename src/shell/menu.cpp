@@ -18,6 +18,7 @@
 #include "plot/grid.h"
 #include "plot/trace.h"
 #include "shell/exit.h"
+#include "shell/link.h"
 #include "shell/status.h"
 
 namespace {
@@ -137,11 +138,9 @@ coord plain_key_request(int key, menu_place at) {
     return no_request;
 }
 
-void beep() {
-    sound(750);
-    delay(50);
-    nosound();
-}
+// The tick of the highlight moving to another cell.
+constexpr unsigned move_beep_hz = 750;
+constexpr unsigned move_beep_ms = 50;
 
 } // namespace
 
@@ -167,6 +166,7 @@ void options(short zoom, coord mid) {
 
         if (std::strcmp(label, "New Graph") == 0) {
             graphing_procedure(zoom, mid);
+            keep_graph_link(zoom);
         }
         if (std::strcmp(label, "Graph All") == 0) {
             graph_all(mid, zoom);
@@ -180,6 +180,7 @@ void options(short zoom, coord mid) {
         }
         if (std::strcmp(label, "Zoom") == 0) {
             zoom = zoom_procedure(zoom, mid);
+            keep_graph_link(zoom);
         }
         if (std::strcmp(label, "Values") == 0) {
             print_values_procedure();
@@ -254,7 +255,7 @@ coord options_select(box cell00, menu_table& opt) {
                     return rebuild_request;
                 }
                 if (move_selection(at, scan)) {
-                    beep();
+                    beep(move_beep_hz, move_beep_ms);
                     draw_highlight(cell, menu_colour);
                     cell = highlight_of(cell00.top, w, h, at.col, at.row);
                     options_quick_help(opt[at.col][at.row]);

@@ -19,6 +19,7 @@
 #include "platform/devices/headless/headless.h"
 #include "platform/host/screen_png.h"
 #include "platform/screen/graphics.h"
+#include "plot/trace_sound.h"
 #include "shell/menu.h"
 #include "shell/status.h"
 
@@ -30,13 +31,20 @@ std::vector<tone> read_tones(const std::string& path) {
     std::vector<tone> tones;
     std::istringstream in(read_whole_file(path));
     tone t{};
-    while (in >> t.hz >> t.ms) {
+    while (in >> t.hz >> t.ms >> t.start >> t.pan) {
         tones.push_back(t);
     }
     return tones;
 }
 
 } // namespace
+
+void PrintTo(const tone& t, std::ostream* os) {
+    *os << t.hz << " Hz " << t.ms << " ms";
+    if (t.pan != 0) {
+        *os << " pan " << t.pan;
+    }
+}
 
 void open_screen() {
     closegraph();
@@ -55,6 +63,7 @@ void reset_program_state() {
     select_equations_reset();
     zoom_number_forget();
     defsize_forget();
+    trace_sweep_forget();
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::memset(equations(k), 0, SLOT_SIZE);
     }
@@ -77,7 +86,7 @@ std::vector<tone> recorded_tones() {
     std::vector<tone> tones;
     for (int i = 0; i < headless_tone_count(); ++i) {
         const headless_tone h = headless_tone_at(i);
-        tones.push_back({h.hz, h.ms});
+        tones.push_back({h.hz, h.ms, h.pan, h.start_ms});
     }
     return tones;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,11 +15,19 @@
 // replaced by the background colour), rows from the top.
 using picture = std::vector<unsigned char>;
 
+// A tone as the headless device records it and the replay tool writes it
+// (`pitch length start pan`). Tones compare by pitch, length and pan: where
+// a tone starts is checked on its own where it matters.
 struct tone {
     unsigned hz;
     unsigned ms;
-    bool operator==(const tone&) const = default;
+    int pan = 0;                  // -100 left, 0 centred, 100 right
+    unsigned long long start = 0; // on the virtual clock, in ms
+    bool operator==(const tone& o) const {
+        return hz == o.hz && ms == o.ms && pan == o.pan;
+    }
 };
+void PrintTo(const tone& t, std::ostream* os);
 
 // --- in-process ---
 

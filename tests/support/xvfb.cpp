@@ -2,6 +2,8 @@
 // window and pictures taken of it.
 #include "support/xvfb.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -84,6 +86,68 @@ std::string find_window(const env_change& env, const std::string& dir) {
     std::string found =
         output_of({"xdotool", "search", "--sync", "--name", "Curvana"}, env, dir, status);
     return found.substr(0, found.find('\n'));
+}
+
+bool window_ready(const std::string& window, const env_change& env, const std::string& dir,
+                  const std::vector<std::string>& args) {
+    if (window.empty()) {
+        return false;
+    }
+    // The replay tool's screen with no key: the same for every test started
+    // without arguments.
+    static const picture plain = run_replay("").screen;
+    // The options of the window alone change nothing on the screen.
+    std::vector<std::string> shown_args;
+    for (const std::string& a : args) {
+        if (a != "--whole-factors" && a != "--speak") {
+            shown_args.push_back(a);
+        }
+    }
+    picture given;
+    if (!shown_args.empty()) {
+        replay_options options;
+        options.extra = shown_args;
+        given = run_replay("", options).screen;
+    }
+    const picture& first = shown_args.empty() ? plain : given;
+    std::string why;
+    auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        std::string focus = output_of({"xdotool", "getwindowfocus"}, env, dir, status);
+        focus = focus.substr(0, focus.find('\n'));
+        const std::vector<int> shown = capture_window(window, env, dir);
+        const size_t diff = shown.empty() ? first.size() : differences_but_blink(shown, first);
+        if (output_of({"xwininfo", "-id", window}, env, dir, status)
+                .find("Map State: IsViewable") == std::string::npos) {
+            why = "not mapped";
+        } else if (focus != window) {
+            // A window manager under load may leave a new window without the
+            // focus; the keys go where a click on the window would send them.
+            why = "the focus is on " + focus;
+            output_of({"xdotool", "windowfocus", window}, env, dir, status);
+        } else if (diff != 0) {
+            why = std::to_string(diff) + " pixels differ from the first screen";
+        } else {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ADD_FAILURE() << "window " << window << " never got ready: " << why;
+    return false;
+}
+
+bool window_shows(const std::string& window, const env_change& env, const std::string& dir,
+                  const picture& p, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        const std::vector<int> shown = capture_window(window, env, dir);
+        if (!shown.empty() && differences_but_blink(shown, p) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 void send_keys(const std::string& window, const std::vector<std::string>& keys,

@@ -2,6 +2,7 @@
 // window and pictures taken of it.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ child start_openbox(const env_change& env, const std::string& dir);
 env_change program_env(const xserver& x, const std::string& audio_driver);
 // The id of the program's window, empty when none appeared within a minute.
 std::string find_window(const env_change& env, const std::string& dir);
+// Waits until the window is mapped, has the keyboard focus and shows the
+// program's first screen (the main menu, its highlight shown or not): what
+// every window test waits for before its first key. Polls for up to two
+// minutes, for a loaded machine; false when the window never got there.
+// The program's arguments, when it was started with any, give its first
+// screen as the replay tool shows it with the same arguments.
+bool window_ready(const std::string& window, const env_change& env, const std::string& dir,
+                  const std::vector<std::string>& args = {});
+// Waits until the window shows the picture, the menu's highlight shown or
+// not, for up to `limit`; false when it never did.
+bool window_shows(const std::string& window, const env_change& env, const std::string& dir,
+                  const picture& p, std::chrono::milliseconds limit = std::chrono::minutes(2));
 // Sends keys (xdotool names such as "Return", "x", "plus") to the window.
 void send_keys(const std::string& window, const std::vector<std::string>& keys,
                const env_change& env, const std::string& dir);

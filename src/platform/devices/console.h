@@ -29,7 +29,17 @@ void kbhit_quiet(unsigned hundredths);
 void gettime(struct time* timep);
 void delay(unsigned milliseconds);
 void sound(unsigned frequency);
+// Starts a tone as sound() does, placed between the left speaker (-100) and
+// the right one (100); 0 centres it, as sound() does. A mono output ignores
+// the pan.
+void sound_panned(unsigned frequency, int pan);
 void nosound();
+// A tone of hz for ms milliseconds: sound, delay, nosound.
+inline void beep(unsigned hz, unsigned ms) {
+    sound(hz);
+    delay(ms);
+    nosound();
+}
 
 // Hands a message the program shows to whatever reads the screen aloud
 // (a screen reader's live region, a speech service); ignored where there is none.
@@ -41,3 +51,15 @@ void describe_dialog(const char* text);
 // each, to whatever reads the screen aloud, each time they change; "" when
 // the table closes. Ignored where there is none.
 void describe_values(const char* rows);
+
+// The link the program was opened with (the text after the '#' of the
+// page's address), into out (zero-terminated, at most out_size bytes). Gives
+// its whole length, which may be out_size or more when it did not fit, and
+// -1 where the device has none.
+int start_link(char* out, int out_size);
+// Keeps the link of the graph on show (the text after '#'; "" for an empty
+// graph) where the device keeps one, the page's address; ignored elsewhere.
+void keep_link(const char* fragment);
+// Shows the one line that names what of the start link was left out;
+// ignored where there is no start link.
+void link_left_out(const char* line);

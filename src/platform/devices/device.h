@@ -1,6 +1,41 @@
 // The seam between the graphics core and the device that shows it. Exactly
 // one device is linked into a program: the SDL window (sdl/), the headless
 // device (headless/) or the web page (web/, in the emscripten build).
+//
+// Each call of the seam (this file, console.h, speech.h) and what each
+// device does with it:
+//
+// call                  window (sdl/)            page (web/)              headless
+// --------------------  -----------------------  -----------------------  -----------------------
+// device_open           opens the window, the    sizes the canvas; fails  nothing to open: always
+//                       speaker and the wait;    without one              succeeds
+//                       fails without a display
+// device_close          closes them              stops the tone, shows    nothing to close; the
+//                                                the last picture         pixels stay for a dump
+// device_whole_factors  scales by whole factors  ignored: the page always ignored: no picture
+//                                                fills its canvas         of its own
+// getch                 shows the screen, waits  shows the screen, waits  the script's next key,
+//                       on the display for a     for the page's next      the clock moved to when
+//                       key; Esc when closed     key; Esc when closed     it is due
+// kbhit                 shows the screen, sleeps shows the screen, sleeps whether the next key
+//                       as kbhit_quiet allows    as kbhit_quiet allows    is due; 1 ms passes
+// kbhit_quiet           how long the next kbhit  how long the next kbhit  checked only: the clock
+//                       may sleep                may sleep                moves by polls
+// gettime               the local time of day    the page's time of day   the virtual clock
+// delay                 shows the screen, sleeps shows the screen, sleeps moves the clock on
+// sound, nosound        SDL audio, the change    WebAudio, the tone as    records the tone and
+//                       timed to the delay's end long as the delays asked its length
+// beep (console.h)      sound, delay, nosound on every device alike
+// announce              speaks it after --speak  the page's live region   keeps the last ones
+// describe_dialog,      ignored: shown on the    the page's text for the  keeps the last one
+// describe_values       screen only              screen reader
+// speech_on             connects to speech-      ignored: the browser's   ignored: nothing speaks
+//                       dispatcher               screen reader reads
+//
+// The calls below the line "provided by the graphics core" go the other way:
+// every device takes the changed blocks of the screen and their colours
+// from the core when it shows the screen; the headless device only reads
+// the record of changes, to check the kbhit_quiet hints.
 #pragma once
 
 // --- provided by the device, called by the graphics core ---
@@ -45,8 +80,18 @@ bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]);
 // colour (black in high contrast), every other as itself. Every way of showing the screen (window,
 // page, PNG) goes through it.
 int shown_colour(int color);
+// The normal mode's colour numbers, whichever mode is shown, and the colour
+// number the normal mode shows a stored colour in (colour 0 in the
+// background colour): the picture for paper is made from them.
+const unsigned char* normal_pixels();
+int normal_shown_colour(int color);
 // The 16-colour palette of the mode shown as 0xRRGGBB: the standard one,
 // or high contrast's.
 unsigned palette_rgb(int color);
 unsigned normal_palette_rgb(int color);
 unsigned high_palette_rgb(int color);
+// The colours of the picture for paper as 0xRRGGBB: white for black,
+// black for white and for the dots' red, mid grey for the grid's light grey,
+// and for each bright colour of an equation a dark one of its hue that
+// stands at least 4.5 : 1 against white.
+unsigned paper_rgb(int color);

@@ -1,5 +1,5 @@
 // Speech on request (--speak): from then on every message handed to
-// announce() (platform/console.h) is also sent to the desktop's speech
+// announce() (platform/devices/console.h) is also sent to the desktop's speech
 // service, where the device has one.
 #pragma once
 

@@ -17,10 +17,10 @@ void png_failed(png_structp png, png_const_charp /*message*/) {
 
 void png_warned(png_structp /*png*/, png_const_charp /*message*/) {}
 
-void set_palette(png_structp png, png_infop info) {
+void set_palette(png_structp png, png_infop info, const unsigned* colours) {
     png_color palette[16];
     for (int c = 0; c < 16; ++c) {
-        unsigned rgb = palette_rgb(c);
+        unsigned rgb = colours != nullptr ? colours[c] : palette_rgb(c);
         palette[c].red = static_cast<png_byte>(rgb >> 16);
         palette[c].green = static_cast<png_byte>(rgb >> 8);
         palette[c].blue = static_cast<png_byte>(rgb);
@@ -50,7 +50,7 @@ bool write_rows(png_structp png, png_infop info, std::FILE* f, png_picture pictu
                  picture.rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!picture.rgb) {
-        set_palette(png, info);
+        set_palette(png, info, picture.palette);
     }
     png_write_info(png, info);
     const size_t stride = static_cast<size_t>(picture.width) * (picture.rgb ? 3 : 1);
@@ -80,6 +80,17 @@ void shown_picture(unsigned char* out) {
     }
 }
 
+void normal_picture(unsigned char* out) {
+    unsigned char shown[16];
+    for (int c = 0; c < 16; ++c) {
+        shown[c] = static_cast<unsigned char>(normal_shown_colour(c));
+    }
+    const unsigned char* px = normal_pixels();
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
+        out[i] = shown[px[i] & 15];
+    }
+}
+
 bool write_png(std::FILE* f, png_picture picture) {
     if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
         return false;
@@ -95,4 +106,22 @@ bool write_png(std::FILE* f, png_picture picture) {
 
 bool write_screen_png(std::FILE* f, const unsigned char* shown) {
     return write_png(f, png_picture{shown, SCREEN_WIDTH, SCREEN_HEIGHT, false});
+}
+
+bool write_paper_png(std::FILE* f, const unsigned char* shown) {
+    constexpr int w = SCREEN_WIDTH * PAPER_SCALE;
+    constexpr int h = SCREEN_HEIGHT * PAPER_SCALE;
+    unsigned paper[16];
+    for (int c = 0; c < 16; ++c) {
+        paper[c] = paper_rgb(c);
+    }
+    std::vector<unsigned char> big(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* src = shown + static_cast<size_t>(y / PAPER_SCALE) * SCREEN_WIDTH;
+        unsigned char* row = big.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            row[x] = src[x / PAPER_SCALE];
+        }
+    }
+    return write_png(f, png_picture{big.data(), w, h, false, paper});
 }

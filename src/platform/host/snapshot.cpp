@@ -274,9 +274,17 @@ bool user_dirs_pictures(const std::string& text, const char* home, std::string& 
     return found;
 }
 
-bool snapshot_save(char* message, int message_size) {
+namespace {
+
+// Writes the shown screen, on paper (in the normal mode's picture, whichever
+// mode is shown) or as it is, to a new picture in the pictures folder.
+bool save_picture(bool paper, char* message, int message_size) {
     static unsigned char shown[SCREEN_WIDTH * SCREEN_HEIGHT];
-    shown_picture(shown);
+    if (paper) {
+        normal_picture(shown);
+    } else {
+        shown_picture(shown);
+    }
 
     std::string path;
     std::FILE* f = open_new_picture(pictures_folder(), path);
@@ -285,7 +293,7 @@ bool snapshot_save(char* message, int message_size) {
         return false;
     }
     errno = 0;
-    bool ok = write_screen_png(f, shown);
+    bool ok = paper ? write_paper_png(f, shown) : write_screen_png(f, shown);
     ok = std::fflush(f) == 0 && std::ferror(f) == 0 && ok;
     int error = errno;
     ok = std::fclose(f) == 0 && ok;
@@ -296,4 +304,14 @@ bool snapshot_save(char* message, int message_size) {
     }
     tell(message, message_size, "", path);
     return true;
+}
+
+} // namespace
+
+bool snapshot_save(char* message, int message_size) {
+    return save_picture(false, message, message_size);
+}
+
+bool snapshot_save_paper(char* message, int message_size) {
+    return save_picture(true, message, message_size);
 }

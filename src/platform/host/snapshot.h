@@ -9,6 +9,9 @@
 // (zero-terminated, at most message_size bytes; a long path loses its start).
 // The screen itself is left as it was.
 bool snapshot_save(char* message, int message_size);
+// The same for the picture for paper: the shown screen in paper colours at
+// four times its size (write_paper_png), named and placed as above.
+bool snapshot_save_paper(char* message, int message_size);
 
 // The pictures folder a user-dirs.dirs text names: its last line setting
 // XDG_PICTURES_DIR to a whole path, read as the shell that reads the file

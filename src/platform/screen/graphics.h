@@ -1,6 +1,7 @@
 // The graphics layer: an indexed 640 x 480 screen of colour numbers 0 to 15.
-// Every operation is plain memory work on that screen; the device (an SDL
-// window or the in-memory headless screen) shows it from the console calls.
+// Every operation is plain memory work on that screen; the device (the SDL
+// window, the web page or the in-memory headless screen) shows it from the
+// console calls.
 #pragma once
 
 // The colours of the 16-colour palette by name.

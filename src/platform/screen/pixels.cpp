@@ -329,6 +329,11 @@ int shown_colour(int color) {
     return c == 0 && !gs.high_shown ? gs.set.background : c;
 }
 
+int normal_shown_colour(int color) {
+    int c = colour_number(color);
+    return c == 0 ? gs.set.background : c;
+}
+
 unsigned normal_palette_rgb(int color) {
     static const unsigned palette[16] = {
         0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -349,4 +354,16 @@ unsigned high_palette_rgb(int color) {
 
 unsigned palette_rgb(int color) {
     return gs.high_shown ? high_palette_rgb(color) : normal_palette_rgb(color);
+}
+
+unsigned paper_rgb(int color) {
+    // Dark on white: the ground white, the grid mid grey, the axes, their
+    // numbers' white and the dots' red black, each bright slot colour a dark
+    // one of its hue (at least 4.5 : 1 against white), the dark grey of
+    // panels and shadows light.
+    static const unsigned paper[16] = {
+        0xFFFFFF, 0x0000AA, 0x00AA00, 0x00AAAA, 0x000000, 0xAA00AA, 0xAA5500, 0x808080,
+        0xC0C0C0, 0x1A3AC0, 0x1A7A1A, 0x007575, 0xB00000, 0x990099, 0x707000, 0x000000,
+    };
+    return paper[colour_number(color)];
 }

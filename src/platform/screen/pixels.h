@@ -87,8 +87,6 @@ void store_run(int x, int y, const unsigned char* src, size_t n);
 // Sets n pixels of row y from column x, all on the screen, to the stored
 // colour c.
 void fill_run(int x, int y, unsigned char c, size_t n);
-// The normal mode's colour numbers, whichever mode is shown.
-const unsigned char* normal_pixels();
 // The stored colour of the pixel at (x, y), on the screen: both modes'.
 unsigned char stored_pixel(int x, int y);
 

@@ -55,6 +55,7 @@ struct headless_state {
     bool throw_at_end = false;
     bool tone_on = false;
     unsigned tone_hz = 0;
+    int tone_pan = 0;
     long long tone_start = 0;
     std::vector<headless_tone> tones;
     // What a screen reader would have been handed: the last messages (a
@@ -64,6 +65,12 @@ struct headless_state {
     long long announced_count = 0;
     std::string dialog_text;
     std::string values_rows;
+    // The page's address given to the program, the link it kept last and
+    // the line about what it left out.
+    bool has_start_link = false;
+    std::string start_link;
+    std::string kept_link;
+    std::string link_left_out;
 };
 headless_state dev;
 
@@ -158,8 +165,8 @@ bool read_named(script_reader& r, const script_token& t) {
     }
     return refuse(r, t.offset,
                   "unknown key " + quoted(t) +
-                      " (known: Enter Esc Bksp Tab Space Up Down Left Right Home End PgUp PgDn "
-                      "Ins Del F1-F12 lt Alt+C, <wait N>, <0xNN>)");
+                      " (known: Enter Esc Bksp Tab Shift+Tab Space Up Down Left Right Home End "
+                      "PgUp PgDn Ins Del F1-F12 lt Alt+C, <wait N>, <0xNN>)");
 }
 
 bool read_token(script_reader& r, const script_token& t) {
@@ -286,7 +293,7 @@ int headless_tone_count() {
 
 headless_tone headless_tone_at(int index) {
     if (index < 0 || index >= headless_tone_count()) {
-        return headless_tone{0, 0};
+        return headless_tone{0, 0, 0, 0};
     }
     return dev.tones[static_cast<size_t>(index)];
 }
@@ -373,15 +380,21 @@ void delay(unsigned milliseconds) {
 }
 
 void sound(unsigned frequency) {
+    sound_panned(frequency, 0);
+}
+
+void sound_panned(unsigned frequency, int pan) {
     nosound();
     dev.tone_on = true;
     dev.tone_hz = frequency;
+    dev.tone_pan = std::clamp(pan, -100, 100);
     dev.tone_start = dev.now_ms;
 }
 
 void nosound() {
     if (dev.tone_on) {
-        dev.tones.push_back({dev.tone_hz, static_cast<unsigned>(dev.now_ms - dev.tone_start)});
+        dev.tones.push_back({dev.tone_hz, static_cast<unsigned>(dev.now_ms - dev.tone_start),
+                             static_cast<unsigned long long>(dev.tone_start), dev.tone_pan});
         dev.tone_on = false;
     }
 }
@@ -418,6 +431,37 @@ const char* headless_dialog_text() {
 
 const char* headless_values_rows() {
     return dev.values_rows.c_str();
+}
+
+int start_link(char* out, int out_size) {
+    if (!dev.has_start_link) {
+        return -1;
+    }
+    if (out_size > 0) {
+        std::snprintf(out, static_cast<size_t>(out_size), "%s", dev.start_link.c_str());
+    }
+    return static_cast<int>(dev.start_link.size());
+}
+
+void keep_link(const char* fragment) {
+    dev.kept_link = fragment;
+}
+
+void link_left_out(const char* line) {
+    dev.link_left_out = line;
+}
+
+void headless_set_start_link(const char* fragment) {
+    dev.has_start_link = fragment != nullptr;
+    dev.start_link = fragment != nullptr ? fragment : "";
+}
+
+const char* headless_kept_link() {
+    return dev.kept_link.c_str();
+}
+
+const char* headless_link_left_out() {
+    return dev.link_left_out.c_str();
 }
 
 void speech_on() {}

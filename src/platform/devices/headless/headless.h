@@ -38,10 +38,14 @@ void headless_throw_at_end(bool on);
 int headless_quiet_breaks();
 unsigned headless_longest_quiet();
 
-// Tones, in the order they were sounded: frequency and length in virtual ms.
+// Tones, in the order they were sounded: frequency, length in virtual ms,
+// the moment it started on the virtual clock and its pan (-100 left, 0
+// centred, 100 right).
 struct headless_tone {
     unsigned hz;
     unsigned ms;
+    unsigned long long start_ms;
+    int pan;
 };
 int headless_tone_count();
 headless_tone headless_tone_at(int index);
@@ -58,7 +62,14 @@ const char* headless_announced(int back);
 const char* headless_dialog_text();
 const char* headless_values_rows();
 
+// The page's address the device gives the program (start_link; null for
+// none, the default), the link the program last kept ("" before any) and
+// the line it showed about a start link ("" for none).
+void headless_set_start_link(const char* fragment);
+const char* headless_kept_link();
+const char* headless_link_left_out();
+
 // Puts the device back to its start: no script, clock at 12:00:00.00, default
-// settle time, no tone sounding, tones and what was announced cleared. The throw-at-end choice
-// stays as it was.
+// settle time, no tone sounding, tones, links and what was announced cleared. The throw-at-end
+// choice stays as it was.
 void headless_reset();

@@ -221,14 +221,30 @@ uint32_t blend(uint32_t a, uint32_t b, unsigned w, const colour_table& colours) 
     }
 }
 
+// What blending a value with itself gives, whatever the weight: the value,
+// or in masked channels the value's bits within them.
+template <bool bytes> uint32_t blend_same(uint32_t a, const colour_table& colours) {
+    if constexpr (bytes) {
+        return a;
+    } else {
+        const uint32_t* m = colours.masks;
+        return a & (m[0] | m[1] | m[2] | m[3]);
+    }
+}
+
 // Output pixels x0 to x1 - 1 of the picture along source row y.
 template <bool bytes>
 void scaled_line(const unsigned char* row, const scale_axis& a, const colour_table& colours, int x0,
                  int x1, uint32_t* out) {
     for (int j = x0; j < x1; ++j) {
-        uint32_t v = colours.value[row[a.from[j]] & 15];
+        const unsigned char* at = row + a.from[j];
+        uint32_t v = colours.value[at[0] & 15];
+        // Two pixels of one colour blend to that colour: only a blend of
+        // two colours is worked out.
         if (a.weight[j] != 0) {
-            v = blend<bytes>(v, colours.value[row[a.from[j] + 1] & 15], a.weight[j], colours);
+            v = (at[1] & 15) == (at[0] & 15)
+                    ? blend_same<bytes>(v, colours)
+                    : blend<bytes>(v, colours.value[at[1] & 15], a.weight[j], colours);
         }
         out[j - x0] = v;
     }
@@ -299,46 +315,72 @@ scale_box scaled_rect(const scale_plan& plan, int x0, int y0, int x1, int y1) {
 
 namespace {
 
+// The output row `dst` of `count` pixels: the lines `upper` and `lower`
+// blended by w 256ths, 32-bit pixels straight into the output, others through
+// `mixed`.
+template <bool bytes>
+void blend_lines(const uint32_t* upper, const uint32_t* lower, unsigned w,
+                 const colour_table& colours, int count, int bpp, unsigned char* dst,
+                 uint32_t* mixed) {
+    uint32_t* out = bpp == 4 ? reinterpret_cast<uint32_t*>(dst) : mixed;
+    for (int x = 0; x < count; ++x) {
+        out[x] = upper[x] == lower[x] ? blend_same<bytes>(upper[x], colours)
+                                      : blend<bytes>(upper[x], lower[x], w, colours);
+    }
+    if (bpp != 4) {
+        put_line(mixed, count, bpp, dst);
+    }
+}
+
 // Every output row of the rectangle: the line of its source row, or the
 // blend of the lines of two.
 template <bool bytes>
 void scale_rect_blended(const unsigned char* screen, const scale_plan& plan,
                         const colour_table& colours, int bpp, unsigned char* pixels, int pitch,
                         scale_box r) {
-    static uint32_t upper[SCALE_MAX_LENGTH];
-    static uint32_t lower[SCALE_MAX_LENGTH];
+    // The lines of the last two source rows, each drawn once: the lower of
+    // one blended row is the upper of the rows that follow.
+    static uint32_t lines[2][SCALE_MAX_LENGTH];
+    static uint32_t mixed[SCALE_MAX_LENGTH]; // a blended line of fewer bytes a pixel
     const scale_axis& ax = plan.x;
     const scale_axis& ay = plan.y;
     int x0 = r.x - ax.offset;
     int x1 = x0 + r.w;
-    int upper_row = -1;                // the source row whose line `upper` holds
-    unsigned char* previous = nullptr; // the last output row drawn from `upper` alone
+    int line_row[2] = {-1, -1}; // the source row whose line each holds
+    // The line of source row sy, drawn unless it is one of the two held.
+    auto line_of = [&](int sy, int keep) -> const uint32_t* {
+        for (int k = 0; k < 2; ++k) {
+            if (line_row[k] == sy) {
+                return lines[k];
+            }
+        }
+        const int k = keep == 0 ? 1 : 0;
+        scaled_line<bytes>(screen + static_cast<ptrdiff_t>(sy) * SCREEN_WIDTH, ax, colours, x0, x1,
+                           lines[k]);
+        line_row[k] = sy;
+        return lines[k];
+    };
+    int upper_row = -1;                // the source row of the last plain output row
+    unsigned char* previous = nullptr; // that output row
     for (int j = r.y - ay.offset; j < r.y + r.h - ay.offset; ++j) {
         int sy = ay.from[j];
         unsigned char* dst = pixels + static_cast<ptrdiff_t>(ay.offset + j) * pitch +
                              static_cast<ptrdiff_t>(r.x) * bpp;
-        if (sy != upper_row) {
-            scaled_line<bytes>(screen + static_cast<ptrdiff_t>(sy) * SCREEN_WIDTH, ax, colours, x0,
-                               x1, upper);
-            upper_row = sy;
-            previous = nullptr;
-        }
+        const uint32_t* upper = line_of(sy, -1);
+        const int held = upper == lines[0] ? 0 : 1;
         if (ay.weight[j] == 0) {
             // Rows of one source row alike are copies of the first.
-            if (previous) {
+            if (previous && upper_row == sy) {
                 std::memcpy(dst, previous, static_cast<size_t>(r.w) * bpp);
             } else {
                 put_line(upper, r.w, bpp, dst);
                 previous = dst;
+                upper_row = sy;
             }
             continue;
         }
-        scaled_line<bytes>(screen + static_cast<ptrdiff_t>(sy + 1) * SCREEN_WIDTH, ax, colours, x0,
-                           x1, lower);
-        for (int x = 0; x < r.w; ++x) {
-            lower[x] = blend<bytes>(upper[x], lower[x], ay.weight[j], colours);
-        }
-        put_line(lower, r.w, bpp, dst);
+        const uint32_t* lower = line_of(sy + 1, held);
+        blend_lines<bytes>(upper, lower, ay.weight[j], colours, r.w, bpp, dst, mixed);
     }
 }
 

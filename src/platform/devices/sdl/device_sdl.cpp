@@ -20,7 +20,6 @@
 #include "platform/devices/sdl/sdl_internal.h"
 #include "platform/host/snapshot.h"
 #include "platform/screen/graphics.h"
-#include "shell/exit.h"
 
 namespace {
 
@@ -82,9 +81,15 @@ int pop_key() {
     return b;
 }
 
-void take_snapshot() {
+// Ctrl+S, or Ctrl+P for the picture in paper colours; the title bar tells
+// where it went or why it could not be saved.
+void take_snapshot(bool paper) {
     char message[512] = {};
-    snapshot_save(message, static_cast<int>(sizeof message));
+    if (paper) {
+        snapshot_save_paper(message, static_cast<int>(sizeof message));
+    } else {
+        snapshot_save(message, static_cast<int>(sizeof message));
+    }
     message[sizeof message - 1] = 0;
     window_flash_title(message);
 }
@@ -101,8 +106,8 @@ bool auto_repeat(const SDL_KeyboardEvent& k) {
 void take_key(key_result r) {
     if (r.action == KEY_ACTION_FULLSCREEN) {
         window_toggle_fullscreen();
-    } else if (r.action == KEY_ACTION_SNAPSHOT) {
-        take_snapshot();
+    } else if (r.action == KEY_ACTION_SNAPSHOT || r.action == KEY_ACTION_PAPER) {
+        take_snapshot(r.action == KEY_ACTION_PAPER);
     } else if (r.action == KEY_ACTION_WHOLE) {
         window_toggle_whole_factors();
     } else if (r.action == KEY_ACTION_CONTRAST) {
@@ -127,10 +132,17 @@ void take_key(key_result r) {
 
 // --- events ---
 
+// Closing the window ends the program as Esc in the main menu does: the
+// graphics mode closed, status 0.
+[[noreturn]] void end_on_close() {
+    closegraph();
+    std::exit(0);
+}
+
 void handle_event(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
-        exit_all(); // closing the window ends the program as Esc in the menu does
+        end_on_close();
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
         key_result r =
@@ -141,7 +153,7 @@ void handle_event(const SDL_Event& e) {
     }
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            exit_all();
+            end_on_close();
         }
         window_handle_event(e.window);
         break;
@@ -282,6 +294,33 @@ void no_display_reason(char* reason, int reason_size) {
     fail_reason(reason, reason_size, text);
 }
 
+// When SDL_VIDEODRIVER names a driver this SDL does not have, that is what
+// failed: the reason names it and the drivers there are. False when the
+// variable names none, a list, or a driver SDL has.
+bool unknown_driver_reason(char* reason, int reason_size) {
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (!wanted || !*wanted || SDL_strchr(wanted, ',') != nullptr) {
+        return false;
+    }
+    char known[256] = "";
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name && SDL_strcasecmp(name, wanted) == 0) {
+            return false;
+        }
+        if (name) {
+            SDL_strlcat(known, i > 0 ? ", " : "", sizeof known);
+            SDL_strlcat(known, name, sizeof known);
+        }
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "no video driver %.64s: unset SDL_VIDEODRIVER or set it to one of %s", wanted,
+                  known);
+    fail_reason(reason, reason_size, text);
+    return true;
+}
+
 // With no display SDL falls back to drivers that show nothing; those count
 // as no display unless they were asked for by name.
 bool real_display() {
@@ -338,7 +377,9 @@ bool device_open(char* reason, int reason_size) {
     // costs more than the rest of opening the display together.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (!start_video()) {
-        no_display_reason(reason, reason_size);
+        if (!unknown_driver_reason(reason, reason_size)) {
+            no_display_reason(reason, reason_size);
+        }
         SDL_Quit();
         return false;
     }
@@ -457,11 +498,15 @@ long long tone_lateness() {
 } // namespace
 
 void sound(unsigned frequency) {
-    speaker_change(std::min(frequency, 20000u), tone_lateness());
+    sound_panned(frequency, 0);
+}
+
+void sound_panned(unsigned frequency, int pan) {
+    speaker_change(std::min(frequency, 20000u), std::clamp(pan, -100, 100), tone_lateness());
 }
 
 void nosound() {
-    speaker_change(0, tone_lateness());
+    speaker_change(0, 0, tone_lateness());
 }
 
 void device_sdl_present(bool whole_screen) {
@@ -481,3 +526,13 @@ void device_sdl_present(bool whole_screen) {
 void describe_dialog(const char*) {}
 
 void describe_values(const char*) {}
+
+// The window starts from its command line (--link) instead of an address of
+// its own, and keeps no link.
+int start_link(char*, int) {
+    return -1;
+}
+
+void keep_link(const char*) {}
+
+void link_left_out(const char*) {}

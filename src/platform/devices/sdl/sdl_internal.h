@@ -4,7 +4,7 @@
 //   sdl_keys.cpp      key translation: an SDL event to the bytes getch reads
 //   sdl_window.cpp    the window, its modes and presenting the screen
 //   sdl_scale.cpp     the colours in a surface's pixel format
-//   sdl_speaker.cpp   the speaker's square wave
+//   sdl_speaker.cpp   the speaker's square wave, panned in stereo
 //   sdl_wait.cpp      sleeping on the display connection, signals, a lost display
 //   sdl_speech.cpp    announced messages to the speech service (--speak)
 #pragma once
@@ -26,6 +26,7 @@ enum key_action {
     KEY_ACTION_NONE,
     KEY_ACTION_FULLSCREEN, // Alt+Enter
     KEY_ACTION_SNAPSHOT,   // Ctrl+S
+    KEY_ACTION_PAPER,      // Ctrl+P: the picture in paper colours
     KEY_ACTION_WHOLE,      // Alt+W: whole factors only, or filling the window
     KEY_ACTION_CONTRAST,   // Alt+C: high contrast on or off
 };
@@ -78,11 +79,11 @@ SDL_Window* window_handle();
 
 void speaker_open();
 void speaker_close();
-// A new pitch, or silence for 0. `late_ns` is how long after the moment the
-// program meant it the change comes (the lateness of the delay it follows):
-// the change is played that much earlier, so that a tone keeps the length
-// of the delay that timed it.
-void speaker_change(unsigned hz, long long late_ns);
+// A new pitch, or silence for 0, panned from -100 (left) to 100 (right).
+// `late_ns` is how long after the moment the program meant it the change
+// comes (the lateness of the delay it follows): the change is played that
+// much earlier, so that a tone keeps the length of the delay that timed it.
+void speaker_change(unsigned hz, int pan, long long late_ns);
 // Stops the audio device once the speaker has been silent a while; the
 // moment (SDL_GetTicks64 ms) that is due, 0 when nothing is pending.
 Uint64 speaker_idle_due();

@@ -1,13 +1,19 @@
-// The speaker: the program's tones as a square wave through SDL audio.
-// The audio device is opened at the first tone and closed again after a
-// while of silence, so a silent program has no audio thread at all. Each
-// change of pitch is stamped when the program makes it and lands on the
-// sample a fixed delay later, so a tone lasts exactly as long as the program
-// kept it on, with a 2 ms ramp at each end.
+// The speaker: the program's tones as a square wave through SDL audio, in
+// stereo where the output has two channels. The audio device is opened at
+// the first tone and closed again after a while of silence, so a silent
+// program has no audio thread at all. Each change of pitch is stamped when
+// the program makes it and lands on the sample a fixed delay later, so a
+// tone lasts exactly as long as the program kept it on, with a 2 ms ramp at
+// each end.
+//
+// A tone's pan shares its power between the channels (a quarter circle from
+// full left to full right), scaled so that a centred tone has the level of
+// the mono one on each channel; a mono output plays every tone centred.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 #include "platform/devices/sdl/sdl_internal.h"
 
@@ -20,12 +26,25 @@ constexpr double tone_amplitude = 0.12 * 32767;
 // beeps of a session of key presses to share one opening.
 constexpr Uint64 idle_close_ms = 10000;
 
-// A change of the speaker: a new pitch (hz > 0) or silence (hz 0), stamped
-// with the performance counter when the program asked for it.
+// A change of the speaker: a new pitch (hz > 0) with its pan, or silence
+// (hz 0), stamped with the performance counter when the program asked for
+// it.
 struct tone_event {
     Uint64 at;
     unsigned hz;
+    int pan;
 };
+
+// The levels of the left and right channels for a pan of -100 to 100.
+struct channel_levels {
+    double left;
+    double right;
+};
+
+channel_levels levels_of(int pan) {
+    const double angle = (pan + 100) / 200.0 * (std::numbers::pi / 2);
+    return {std::sqrt(2.0) * std::cos(angle), std::sqrt(2.0) * std::sin(angle)};
+}
 
 // The events are shared with the audio callback under SDL's audio lock; the
 // rest below them belongs to the callback.
@@ -34,6 +53,7 @@ struct speaker_state {
     bool unavailable = false; // it could not be brought up: no sound at all
     SDL_AudioDeviceID audio = 0;
     int sample_rate = 0;
+    int channels = 1;
     Uint64 ticks_per_second = 1;
     Uint64 audio_delay = 0; // ticks between a change and the sample it lands on
     Uint64 close_at = 0;    // SDL_GetTicks64 ms at which to close, 0 none
@@ -48,6 +68,8 @@ struct speaker_state {
     bool on = false;
     double phase = 0;
     double gain = 0;
+    channel_levels target{1, 1}; // the pan of the tone being played
+    channel_levels level{1, 1};  // gliding to the target over a ramp
 };
 speaker_state sp;
 
@@ -71,9 +93,49 @@ Uint64 time_of(Uint64 sample) {
 // Renders the square wave. Each change is applied at the sample that lies
 // the fixed audio delay after the moment the program made it, so a tone
 // lasts exactly as long as the program kept it on.
+// Moves a channel's level towards its target by at most `by`.
+double glide(double level, double target, double by) {
+    return level + std::clamp(target - level, -by, by);
+}
+
+// Applies the changes that land on sample s or before it.
+void apply_events_due(Sint64 s, int channels) {
+    while (sp.event_count > 0 && sample_of(sp.events[sp.event_head].at) <= s) {
+        const tone_event& ev = sp.events[sp.event_head];
+        if (ev.hz > 0) {
+            sp.target = channels > 1 ? levels_of(ev.pan) : channel_levels{1, 1};
+            if (!sp.on && sp.gain <= 0) {
+                // From silence the tone's own ramp brings it in: its pan
+                // holds from the first sample.
+                sp.phase = 0;
+                sp.level = sp.target;
+            }
+            sp.hz = ev.hz;
+            sp.on = true;
+        } else {
+            sp.on = false;
+        }
+        sp.event_head = (sp.event_head + 1) % tone_event_capacity;
+        --sp.event_count;
+    }
+}
+
+// One frame of value v: as it is on a mono output, else on the left and
+// right channels at their levels, any further channels silent.
+void write_frame(Sint16* frame, int channels, double v) {
+    if (channels == 1) {
+        frame[0] = static_cast<Sint16>(v);
+        return;
+    }
+    frame[0] = static_cast<Sint16>(v * sp.level.left);
+    frame[1] = static_cast<Sint16>(v * sp.level.right);
+    std::fill(frame + 2, frame + channels, Sint16{0});
+}
+
 void audio_callback(void*, Uint8* stream, int len) {
     Sint16* out = reinterpret_cast<Sint16*>(stream);
-    int n = len / static_cast<int>(sizeof(Sint16));
+    const int channels = sp.channels;
+    int n = len / static_cast<int>(sizeof(Sint16)) / channels;
     Uint64 start_time = now_ticks() - sp.audio_delay;
     // The sample clock is tied to the counter at the first call. When the
     // two drift apart (the device's clock is not the counter's), it is tied
@@ -96,30 +158,21 @@ void audio_callback(void*, Uint8* stream, int len) {
     }
     double ramp_step = 1.0 / (ramp_seconds * sp.sample_rate);
     for (int i = 0; i < n; ++i) {
-        Sint64 s = static_cast<Sint64>(sp.next_sample) + i;
-        while (sp.event_count > 0 && sample_of(sp.events[sp.event_head].at) <= s) {
-            const tone_event& ev = sp.events[sp.event_head];
-            if (ev.hz > 0) {
-                if (!sp.on && sp.gain <= 0) {
-                    sp.phase = 0;
-                }
-                sp.hz = ev.hz;
-                sp.on = true;
-            } else {
-                sp.on = false;
-            }
-            sp.event_head = (sp.event_head + 1) % tone_event_capacity;
-            --sp.event_count;
-        }
+        apply_events_due(static_cast<Sint64>(sp.next_sample) + i, channels);
         sp.gain = sp.on ? std::min(1.0, sp.gain + ramp_step) : std::max(0.0, sp.gain - ramp_step);
+        Sint16* frame = out + static_cast<ptrdiff_t>(i) * channels;
         if (sp.gain <= 0) {
-            out[i] = 0;
+            std::fill(frame, frame + channels, Sint16{0});
             continue;
         }
+        // A new pan on a sounding tone glides over a ramp's time instead of
+        // jumping.
+        sp.level.left = glide(sp.level.left, sp.target.left, ramp_step);
+        sp.level.right = glide(sp.level.right, sp.target.right, ramp_step);
         sp.phase += static_cast<double>(sp.hz) / sp.sample_rate;
         sp.phase -= std::floor(sp.phase);
         double v = (sp.phase < 0.5 ? 1.0 : -1.0) * sp.gain * tone_amplitude;
-        out[i] = static_cast<Sint16>(v);
+        write_frame(frame, channels, v);
     }
     sp.next_sample += static_cast<Uint64>(n);
 }
@@ -135,18 +188,22 @@ bool open_audio() {
     SDL_AudioSpec want{};
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
-    want.channels = 1;
+    want.channels = 2;
     want.samples = 512;
     want.callback = audio_callback;
     SDL_AudioSpec have{};
+    // The output's own channels: a mono one gets mono samples, where SDL's
+    // mixing down would make a panned tone softer than a centred one.
     sp.audio =
         SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE |
+                                SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (sp.audio == 0) {
         sp.unavailable = true; // no device to play on: the program goes on silent
         return false;
     }
     sp.sample_rate = have.freq > 0 ? have.freq : want.freq;
+    sp.channels = have.channels > 0 ? have.channels : want.channels;
     int samples = have.samples > 0 ? have.samples : want.samples;
     // Two buffers plus a little: every change is queued before the callback
     // renders the sample it belongs to.
@@ -164,7 +221,7 @@ bool open_audio() {
 
 } // namespace
 
-void speaker_change(unsigned hz, long long late_ns) {
+void speaker_change(unsigned hz, int pan, long long late_ns) {
     if (sp.audio == 0 && (hz == 0 || !open_audio())) {
         return;
     }
@@ -178,9 +235,10 @@ void speaker_change(unsigned hz, long long late_ns) {
         // Full (the callback has stalled): the newest change wins.
         int last = (sp.event_head + sp.event_count - 1) % tone_event_capacity;
         sp.events[last].hz = hz;
+        sp.events[last].pan = pan;
     } else {
         int slot = (sp.event_head + sp.event_count) % tone_event_capacity;
-        sp.events[slot] = {t, hz};
+        sp.events[slot] = {t, hz, pan};
         ++sp.event_count;
     }
     SDL_UnlockAudioDevice(sp.audio);

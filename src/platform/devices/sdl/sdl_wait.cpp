@@ -3,10 +3,16 @@
 // the connection's socket beside a pipe the signal handler writes to; on
 // other displays SDL's own wait, in slices short enough to notice a signal.
 // A display that goes away ends the program with a message naming it.
+//
+// An ending signal is handled where the program next waits, so that the
+// window and the audio device close first; should that not happen within
+// half a second (the program held up anywhere at all), a timer ends the
+// process by the signal from the handler itself.
 #include <SDL_syswm.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,10 +37,40 @@ struct wait_state {
 };
 wait_state wt;
 
+constexpr long backstop_us = 500'000;
+
 volatile sig_atomic_t pending_signal = 0;
 
+// Ends the process by the signal, at once. Async-signal-safe.
+[[noreturn]] void die_by(int sig) {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// Stays installed to the end, so that the timer can still fire while the
+// window closes.
+void on_backstop(int) {
+    if (pending_signal != 0) {
+        die_by(pending_signal);
+    }
+}
+
 void on_signal(int sig) {
+    if (pending_signal != 0) {
+        die_by(pending_signal); // asked again: no more waiting for the way out
+    }
     pending_signal = sig;
+    itimerval backstop{};
+    backstop.it_value.tv_usec = backstop_us;
+    setitimer(ITIMER_REAL, &backstop, nullptr);
     if (wt.wake_pipe[1] >= 0) {
         int saved = errno;
         char b = 1;
@@ -53,6 +89,8 @@ void catch_signals() {
     for (int sig : ending_signals) {
         sigaction(sig, &sa, nullptr);
     }
+    sa.sa_handler = on_backstop;
+    sigaction(SIGALRM, &sa, nullptr);
 }
 
 void release_signals() {

@@ -269,6 +269,62 @@ void fail_reason(char* reason, int reason_size, const char* what) {
     }
 }
 
+// How many bytes the UTF-8 character a lead byte starts takes; 0 for a byte
+// that starts none.
+int utf8_lead_length(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
+// The length of the well-formed UTF-8 character at p (at most n bytes), 0
+// when none starts there: no overlong forms, no surrogates, nothing past
+// U+10FFFF.
+int utf8_length(const unsigned char* p, size_t n) {
+    int len = utf8_lead_length(p[0]);
+    if (len == 0 || static_cast<size_t>(len) > n) {
+        return 0;
+    }
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    bool overlong = (p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xF0 && p[1] < 0x90);
+    bool beyond = (p[0] == 0xED && p[1] >= 0xA0) || (p[0] == 0xF4 && p[1] >= 0x90);
+    return overlong || beyond ? 0 : len;
+}
+
+// The text as the title bar can take it: every byte that does not belong to
+// a well-formed UTF-8 character replaced by U+FFFD, cut between characters
+// to fit `size` bytes.
+const char* valid_utf8(const char* text, char* out, size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t left = std::strlen(text);
+    size_t n = 0;
+    while (left > 0) {
+        int len = utf8_length(p, left);
+        const char* from = len > 0 ? reinterpret_cast<const char*>(p) : "\xEF\xBF\xBD";
+        size_t put = len > 0 ? static_cast<size_t>(len) : 3;
+        if (n + put >= size) {
+            break;
+        }
+        std::memcpy(out + n, from, put);
+        n += put;
+        p += len > 0 ? len : 1;
+        left -= len > 0 ? static_cast<size_t>(len) : 1;
+    }
+    out[n] = 0;
+    return out;
+}
+
 } // namespace
 
 bool window_open(char* reason, int reason_size) {
@@ -350,7 +406,8 @@ void window_toggle_whole_factors() {
 }
 
 void window_flash_title(const char* text) {
-    SDL_SetWindowTitle(ws.window, text);
+    char shown[1024];
+    SDL_SetWindowTitle(ws.window, valid_utf8(text, shown, sizeof shown));
     ws.title_restore_at = SDL_GetTicks64() + title_flash_ms;
 }
 

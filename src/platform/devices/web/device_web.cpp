@@ -1,11 +1,10 @@
 // The web page device: shows the indexed screen in the page's <canvas>,
-// scaled by the window's sharp scaler to fill it in the display's own
-// pixels, takes
-// keys from the page's keydown events, reads the page's clock and plays the
-// speaker's tones through WebAudio. The page side lives in device_web.js (the
-// calls below marked "page") and in the page's own script; every wait yields
-// to the browser through Asyncify, so the page stays responsive and an idle
-// program sleeps until the next key or the next hundredth of a second.
+// scaled by the sharp scaler it shares with the window to fill it in the
+// display's own pixels, takes keys from the page's keydown events, reads the
+// page's clock and plays the speaker's tones through WebAudio. The page side lives in device_web.js
+// (the calls below marked "page") and in the page's own script; every wait yields to the browser
+// through Asyncify, so the page stays responsive and an idle program sleeps until the next key or
+// the next hundredth of a second.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -54,15 +53,26 @@ void web_time_of_day(int* fields);
 void web_wait_key(int ms);
 // Waits `ms` milliseconds whatever arrives.
 void web_sleep(double ms);
-// A tone of `hz` starts now; the tone that started last ends after exactly
-// `ms` milliseconds.
-void web_tone_start(int hz);
+// A tone of `hz` starts now, panned from -100 (left) to 100 (right); the
+// tone that started last ends after exactly `ms` milliseconds.
+void web_tone_start(int hz, int pan);
 void web_tone_end(double ms);
 // The page's text for screen readers: a message shown, the text of a dialog
 // ("" when it closes) and the rows of the values table ("" when it closes).
 void web_announce(const char* text);
 void web_describe_dialog(const char* text);
 void web_describe_values(const char* rows);
+// The page's address after its '#' into out (at most size bytes); its whole
+// length in bytes, -1 when the address has no '#'.
+int web_start_link(char* out, int size);
+// Writes the link into the page's address, replacing its history entry.
+void web_keep_link(const char* fragment);
+// Shows the line under the picture that names what of the address was left
+// out.
+void web_link_left_out(const char* line);
+// Tells the page the 16 colours as the screen shows them and as the
+// picture for paper has them (0xRRGGBB each).
+void web_paper_colours(const unsigned* screen, const unsigned* paper);
 }
 
 namespace {
@@ -77,6 +87,7 @@ const key_name web_keys[] = {
     {"Escape", KEY_ESC, 0},
     {"Backspace", KEY_BACKSPACE, 0},
     {"Tab", KEY_TAB, 0},
+    {"Shift+Tab", -1, SCAN_SHIFT_TAB}, // Tab with Shift held, and its touch key
     {"ArrowUp", -1, SCAN_UP},
     {"ArrowDown", -1, SCAN_DOWN},
     {"ArrowLeft", -1, SCAN_LEFT},
@@ -281,6 +292,13 @@ bool device_open(char* reason, int reason_size) {
         web_key_entry(k.name, k.byte < 0 ? KEY_EXTENDED : k.byte, k.scancode);
     }
     web_ctrl_base(ctrl_key('a'));
+    static unsigned screen_colours[16];
+    static unsigned paper_colours[16];
+    for (int c = 0; c < 16; ++c) {
+        screen_colours[c] = palette_rgb(c);
+        paper_colours[c] = paper_rgb(c);
+    }
+    web_paper_colours(screen_colours, paper_colours);
     static bool exit_hook = std::atexit(present_at_exit) == 0;
     (void)exit_hook;
     web.shown_once = false;
@@ -310,6 +328,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_canvas_resized() {
         plan_canvas();
         show_whole_canvas(rgba_colours());
     }
+}
+
+// Called by the page for the picture for paper: the normal mode's picture,
+// whichever mode is shown, as the colour numbers it shows.
+extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* web_paper_pixels() {
+    static unsigned char picture[W * SCREEN_HEIGHT];
+    unsigned char shown[16];
+    for (int c = 0; c < 16; ++c) {
+        shown[c] = static_cast<unsigned char>(normal_shown_colour(c));
+    }
+    const unsigned char* px = normal_pixels();
+    for (int i = 0; i < W * SCREEN_HEIGHT; ++i) {
+        picture[i] = shown[px[i] & 15];
+    }
+    return picture;
 }
 
 // Called by the page for Alt+C or its button: the other mode, shown at once
@@ -374,8 +407,14 @@ void gettime(struct time* t) {
 }
 
 void sound(unsigned frequency) {
+    sound_panned(frequency, 0);
+}
+
+void sound_panned(unsigned frequency, int pan) {
     nosound();
-    web_tone_start(static_cast<int>(frequency > 20000 ? 20000 : frequency));
+    web_tone_start(static_cast<int>(frequency > 20000 ? 20000 : frequency), pan < -100  ? -100
+                                                                            : pan > 100 ? 100
+                                                                                        : pan);
     web.tone_on = true;
     web.tone_start = web_now_ms();
     web.delay_asked = 0;
@@ -413,6 +452,22 @@ void describe_dialog(const char* text) {
 void describe_values(const char* rows) {
     if (web.open) {
         web_describe_values(rows);
+    }
+}
+
+int start_link(char* out, int out_size) {
+    return web.open ? web_start_link(out, out_size) : -1;
+}
+
+void keep_link(const char* fragment) {
+    if (web.open) {
+        web_keep_link(fragment);
+    }
+}
+
+void link_left_out(const char* line) {
+    if (web.open) {
+        web_link_left_out(line);
     }
 }
 

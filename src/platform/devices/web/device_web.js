@@ -92,8 +92,8 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  web_tone_start: function (hz) {
-    Module.page.toneStart(hz);
+  web_tone_start: function (hz, pan) {
+    Module.page.toneStart(hz, pan);
   },
 
   web_tone_end: function (ms) {
@@ -110,5 +110,40 @@ mergeInto(LibraryManager.library, {
 
   web_describe_values: function (rows) {
     Module.page.describeValues(UTF8ToString(rows));
+  },
+
+  web_start_link: function (out, size) {
+    var link = Module.page.startLink;
+    if (link === null) {
+      return -1;
+    }
+    stringToUTF8(link, out, size);
+    return lengthBytesUTF8(link);
+  },
+
+  web_keep_link: function (fragment) {
+    Module.page.keepLink(UTF8ToString(fragment));
+  },
+
+  web_link_left_out: function (line) {
+    Module.page.linkLeftOut(UTF8ToString(line));
+  },
+
+  web_paper_colours: function (screen, paper) {
+    var map = {};
+    for (var c = 0; c < 16; c++) {
+      map[HEAPU32[(screen >> 2) + c]] = HEAPU32[(paper >> 2) + c];
+    }
+    Module.page.paperColours = map;
+    var palette = [];
+    for (var n = 0; n < 16; n++) {
+      palette.push(HEAPU32[(paper >> 2) + n]);
+    }
+    Module.page.paperPalette = palette;
+    // The normal mode's picture as colour numbers, whichever mode is shown.
+    Module.page.paperPixels = function () {
+      var at = Module['_web_paper_pixels']();
+      return HEAPU8.subarray(at, at + 640 * 480);
+    };
   },
 });

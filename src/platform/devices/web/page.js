@@ -17,17 +17,20 @@
   var help = document.getElementById('help');
   var ended = document.getElementById('ended');
   var keys = document.getElementById('keys');
+  var pad = document.getElementById('pad');
+  var traceKeys = document.getElementById('trace-keys');
   var showKeys = document.getElementById('show-keys');
   var said = document.getElementById('said');
   var dialogSaid = document.getElementById('dialog-said');
   var valuesSaid = document.getElementById('values-said');
+  var leftOut = document.getElementById('left-out');
 
   // What the page shows of the run, read by people and by the browser test.
   var curvana = {
     loadedAt: Date.now(),
     state: 'loading', // loading, running, ended, failed
     status: null, // the exit status of the run that ended
-    tones: [], // [hz, ms] of every tone of this run, in order
+    tones: [], // [hz, ms, pan] of every tone of this run, in order
     prevented: 0, // keys kept from the browser
     output: [], // the program's standard output and error, by line
     page: null,
@@ -52,26 +55,40 @@
     }
   }
 
-  function playTone(hz) {
+  // A tone panned from -100 (left) to 100 (right). A panned tone goes
+  // through a stereo panner, which shares its power between the channels;
+  // it is made louder by the square root of 2 so that near the middle it
+  // has the level of a centred one, which reaches both channels whole. A
+  // mono output plays every tone centred.
+  function playTone(hz, pan) {
     if (!audio || audio.state !== 'running') {
       return null;
     }
     var t0 = audio.currentTime + LEAD;
     var osc = audio.createOscillator();
     var gain = audio.createGain();
+    var level = LEVEL;
     osc.type = 'square';
     osc.frequency.value = hz;
-    gain.gain.setValueAtTime(0, t0);
-    gain.gain.linearRampToValueAtTime(LEVEL, t0 + RAMP);
     osc.connect(gain);
-    gain.connect(audio.destination);
+    if (pan !== 0 && audio.createStereoPanner && audio.destination.maxChannelCount >= 2) {
+      var panner = audio.createStereoPanner();
+      panner.pan.value = pan / 100;
+      gain.connect(panner);
+      panner.connect(audio.destination);
+      level = LEVEL * Math.SQRT2;
+    } else {
+      gain.connect(audio.destination);
+    }
+    gain.gain.setValueAtTime(0, t0);
+    gain.gain.linearRampToValueAtTime(level, t0 + RAMP);
     osc.start(t0);
-    return { osc: osc, gain: gain, t0: t0 };
+    return { osc: osc, gain: gain, t0: t0, level: level };
   }
 
   function stopTone(voice, ms) {
     var end = Math.max(voice.t0 + ms / 1000, audio.currentTime);
-    voice.gain.gain.setValueAtTime(LEVEL, end);
+    voice.gain.gain.setValueAtTime(voice.level, end);
     voice.gain.gain.linearRampToValueAtTime(0, end + RAMP);
     voice.osc.stop(end + 2 * RAMP);
   }
@@ -176,11 +193,10 @@
     return (n < 10 ? '0' : '') + n;
   }
 
-  // Downloads the screen, 640 x 480 whatever the canvas's size, as
-  // curvana-YYYYMMDD-HHMMSS.png.
-  function savePicture() {
+  // A picture's name by the local time: curvana-YYYYMMDD-HHMMSS.png.
+  function pictureName() {
     var d = new Date();
-    var name =
+    return (
       'curvana-' +
       d.getFullYear() +
       twoDigits(d.getMonth() + 1) +
@@ -189,8 +205,12 @@
       twoDigits(d.getHours()) +
       twoDigits(d.getMinutes()) +
       twoDigits(d.getSeconds()) +
-      '.png';
-    var source = curvana.page && curvana.page.source ? curvana.page.source : canvas;
+      '.png'
+    );
+  }
+
+  // Downloads a canvas as a PNG file of that name.
+  function download(source, name) {
     source.toBlob(function (blob) {
       var link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
@@ -202,6 +222,128 @@
         URL.revokeObjectURL(link.href);
       }, 1000);
     }, 'image/png');
+  }
+
+  // Downloads the screen, 640 x 480 whatever the canvas's size, as
+  // curvana-YYYYMMDD-HHMMSS.png.
+  function savePicture() {
+    download(curvana.page && curvana.page.source ? curvana.page.source : canvas, pictureName());
+  }
+
+  // --- the graph in the address, its link and the picture for paper ---
+
+  // The text after the address's '#', which holds the graph to start with;
+  // null when there is no '#'.
+  function addressLink() {
+    var hash = window.location.hash;
+    return hash ? hash.slice(1) : null;
+  }
+
+  // The program keeps the graph on show in the address, replacing the
+  // history entry, so that a reload, the restart after Esc and a copied
+  // link all start with it.
+  function keepLink(fragment) {
+    var base = window.location.pathname + window.location.search;
+    var wanted = fragment ? '#' + fragment : '';
+    if (window.location.hash !== wanted) {
+      try {
+        history.replaceState(history.state, '', base + wanted);
+      } catch (e) {}
+    }
+  }
+
+  // The one line under the picture that names what the address held and
+  // the program left out; always set as text.
+  function showLeftOut(line) {
+    leftOut.textContent = line || '';
+    leftOut.hidden = !line;
+  }
+
+  function copied(ok) {
+    curvana.copiedLink = ok ? window.location.href : null;
+    announce(
+      ok ? 'Link copied to the clipboard.' : 'The link could not be copied: it is the address of this page.'
+    );
+  }
+
+  // Copies the address, which holds the graph, to the clipboard.
+  function copyLink() {
+    var url = window.location.href;
+    var fallback = function () {
+      var area = document.createElement('textarea');
+      area.value = url;
+      area.setAttribute('readonly', '');
+      area.className = 'unseen';
+      document.body.appendChild(area);
+      area.select();
+      var ok = false;
+      try {
+        ok = document.execCommand('copy');
+      } catch (e) {
+        ok = false;
+      }
+      area.remove();
+      copied(ok);
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(url).then(function () {
+        copied(true);
+      }, fallback);
+    } else {
+      fallback();
+    }
+  }
+
+  // The screen in the colours for paper at four times its size, each pixel
+  // a sharp 4 x 4 block: a canvas of 2560 x 1920; null before the first run
+  // has drawn.
+  function paperCanvas() {
+    var page = curvana.page;
+    if (!page || !page.source || !page.paperColours) {
+      return null;
+    }
+    var scale = 4;
+    // The normal mode's colour numbers where the program gives them (in
+    // high contrast the canvas shows other colours), else the canvas's.
+    var numbers = page.paperPixels ? page.paperPixels() : null;
+    var pixels = numbers ? null : page.sourceContext.getImageData(0, 0, WIDTH, HEIGHT).data;
+    var out = document.createElement('canvas');
+    out.width = WIDTH * scale;
+    out.height = HEIGHT * scale;
+    var context = out.getContext('2d', { alpha: false });
+    var image = context.createImageData(out.width, out.height);
+    var data = new Uint32Array(image.data.buffer);
+    var cache = {};
+    for (var y = 0; y < HEIGHT; y++) {
+      for (var x = 0; x < WIDTH; x++) {
+        var i = (y * WIDTH + x) * 4;
+        var rgb = numbers ? -1 - numbers[y * WIDTH + x]
+                          : (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+        var value = cache[rgb];
+        if (value === undefined) {
+          var paper = numbers ? page.paperPalette[-1 - rgb] : page.paperColours[rgb];
+          paper = paper === undefined ? rgb : paper;
+          // RGBA bytes in memory, read as one little-endian word.
+          value = (0xff000000 | ((paper & 0xff) << 16) | (paper & 0xff00) | ((paper >> 16) & 0xff)) >>> 0;
+          cache[rgb] = value;
+        }
+        var at = y * scale * out.width + x * scale;
+        for (var dy = 0; dy < scale; dy++) {
+          var row = at + dy * out.width;
+          data[row] = data[row + 1] = data[row + 2] = data[row + 3] = value;
+        }
+      }
+    }
+    context.putImageData(image, 0, 0);
+    return out;
+  }
+  curvana.paperCanvas = paperCanvas;
+
+  function savePaperPicture() {
+    var picture = paperCanvas();
+    if (picture) {
+      download(picture, pictureName());
+    }
   }
 
   // The canvas's drawing options. A desynchronized canvas shows what is
@@ -226,6 +368,7 @@
       timer: null,
       voice: null,
       toneHz: 0,
+      tonePan: 0,
     };
     page.open = function () {
       page.context = canvas.getContext ? canvas.getContext('2d', quietCanvas()) : null;
@@ -256,12 +399,13 @@
         wake();
       }
     };
-    page.toneStart = function (hz) {
+    page.toneStart = function (hz, pan) {
       page.toneHz = hz;
-      page.voice = playTone(hz);
+      page.tonePan = pan;
+      page.voice = playTone(hz, pan);
     };
     page.toneEnd = function (ms) {
-      curvana.tones.push([page.toneHz, Math.round(ms)]);
+      curvana.tones.push([page.toneHz, Math.round(ms), page.tonePan]);
       if (page.voice) {
         stopTone(page.voice, ms);
         page.voice = null;
@@ -275,7 +419,7 @@
       if (e.metaKey) {
         return null;
       }
-      var entry = page.keyTable[e.key];
+      var entry = page.keyTable[e.key === 'Tab' && e.shiftKey ? 'Shift+Tab' : e.key];
       if (entry) {
         return entry[0] === 0 ? [0, entry[1]] : [entry[0]];
       }
@@ -295,6 +439,10 @@
       dialogSaid.textContent = text;
     };
     page.describeValues = describeValues;
+    page.startLink = addressLink();
+    page.keepLink = keepLink;
+    page.linkLeftOut = showLeftOut;
+    page.paperColours = null; // screen colour: paper colour, both 0xRRGGBB
     // Every key is kept until the program reads it; a held key repeats only
     // into an empty queue, so it stops when it is let go.
     page.push = function (bytes, repeat) {
@@ -370,6 +518,171 @@
     }
     keys.hidden = !wanted;
     showKeys.setAttribute('aria-pressed', wanted ? 'true' : 'false');
+    layOutKeys();
+  }
+
+  // --- where the touch keys go: the picture as large as they leave it ---
+
+  var KEY = 44; // the least width and height of a key, CSS pixels
+  var KEY_WIDEST = 80;
+  var KEY_TALLEST = 64;
+
+  // The pad's areas: the number block with x, +, - and Backspace beside it
+  // and Enter at its edge, Esc F1 F5 in a row, the arrows as an inverted T.
+  // Seven columns beside the block, or four above and under it.
+  var PAD_WIDE = ['n7 n8 n9 bk esc f1 f5', 'n4 n5 n6 xx . up .', 'n1 n2 n3 pl lf dn rt',
+    'n0 n0 pt mi en en en'];
+  var PAD_NARROW = ['esc f1 f5 .', 'n7 n8 n9 bk', 'n4 n5 n6 xx', 'n1 n2 n3 pl', 'n0 n0 pt mi',
+    'en en en en', '. up . .', 'lf dn rt .'];
+
+  function clamp(v, lo, hi) {
+    return Math.max(lo, Math.min(hi, v));
+  }
+
+  // The height of the lines under the picture, which span the page.
+  function linesHeight() {
+    var total = 0;
+    Array.prototype.forEach.call(document.body.children, function (e) {
+      if (e.tagName === 'P' && e.getClientRects().length > 0) {
+        var style = getComputedStyle(e);
+        total += e.getBoundingClientRect().height + parseFloat(style.marginTop) +
+          parseFloat(style.marginBottom);
+      }
+    });
+    return Math.ceil(total);
+  }
+
+  // How many rows Trace's keys wrap into at a width.
+  function traceRows(width, gap) {
+    traceKeys.style.width = width + 'px';
+    traceKeys.style.setProperty('--trace-row', KEY + 'px');
+    var h = traceKeys.getBoundingClientRect().height;
+    return Math.max(1, Math.round((h + gap) / (KEY + gap)));
+  }
+
+  // The tracks of the pad and of Trace's row one under the other, a gap
+  // apart, the height left shared above and under them. Every cell of the
+  // grid is taken, so the lines under the picture come after them.
+  function between(padH, traceH, gap) {
+    return 'minmax(' + (padH + gap) + 'px, 1fr) minmax(' + (traceH + gap) + 'px, 1fr)';
+  }
+
+  // Rows of height h with gaps between them.
+  function span(n, h, gap) {
+    return n * h + (n - 1) * gap;
+  }
+
+  // Portrait: the picture the full width, the pad and then Trace's row
+  // under it, in the height left.
+  function portraitPlan(w, h, lines, gap) {
+    var edge = clamp(Math.floor((w - 7 * KEY - 6 * gap) / 2), 0, 8);
+    var col = clamp(Math.floor((w - 2 * edge - 6 * gap) / 7), KEY, KEY_WIDEST);
+    var rows = traceRows(w - 2 * edge, gap);
+    var full = Math.floor((w * 3) / 4);
+    var room = h - lines - full - 2 * edge - 2 * gap - (3 + rows - 1) * gap;
+    var row = clamp(Math.floor(room / (4 + rows)), KEY, KEY_TALLEST);
+    var padH = span(4, row, gap);
+    var traceH = span(rows, row, gap);
+    var frameH = Math.min(full, h - lines - padH - traceH - 2 * edge - 2 * gap);
+    return {
+      areas: '"frame" "pad" "trace"',
+      columns: 'minmax(0, 1fr)',
+      rows: frameH + 'px ' + between(padH, traceH, gap),
+      pad: PAD_WIDE, col: col, row: row, traceWidth: w - 2 * edge, traceRow: row,
+      picture: Math.min(w, (frameH * 4) / 3),
+      fits: true,
+    };
+  }
+
+  // Landscape with the keys beside the picture: the wide pad on its right
+  // and Trace's row across the page under both, for short screens.
+  function besidePlan(w, h, lines, gap) {
+    var edge = 4;
+    var rows = traceRows(w - 2 * edge, gap);
+    var traceH = span(rows, KEY, gap);
+    var stage = h - lines - traceH - 2 * gap - edge;
+    var row = clamp(Math.floor((stage - 2 * edge - 3 * gap) / 4), KEY, KEY_TALLEST);
+    var fits = span(4, KEY, gap) + 2 * edge <= stage;
+    var frameW = Math.max(0, Math.min(Math.floor((stage * 4) / 3), w - 7 * KEY - 6 * gap - 2 * edge));
+    var col = clamp(Math.floor((w - frameW - 2 * edge - 6 * gap) / 7), KEY, KEY_WIDEST);
+    return {
+      areas: '"frame pad" "trace trace"',
+      columns: frameW + 'px minmax(0, 1fr)',
+      rows: stage + 'px ' + (traceH + 2 * gap) + 'px',
+      pad: PAD_WIDE, col: col, row: row, traceWidth: w - 2 * edge, traceRow: KEY,
+      padAlign: 'center',
+      picture: Math.min(frameW, (stage * 4) / 3),
+      fits: fits,
+    };
+  }
+
+  // Landscape with every key in a column on the picture's right, for
+  // screens tall enough.
+  function columnPlan(w, h, lines, gap) {
+    var edge = 4;
+    var stage = h - lines;
+    var rows = traceRows(4 * KEY + 3 * gap, gap);
+    var fits = span(8 + rows, KEY, gap) + 2 * gap + 2 * edge <= stage;
+    var frameW = Math.max(0, Math.min(Math.floor((stage * 4) / 3), w - 4 * KEY - 3 * gap - 2 * edge));
+    var col = clamp(Math.floor((w - frameW - 2 * edge - 3 * gap) / 4), KEY, KEY_WIDEST);
+    var width = 4 * col + 3 * gap;
+    rows = traceRows(width, gap);
+    var row = clamp(Math.floor((stage - 2 * edge - (8 + rows) * gap) / (8 + rows)), KEY, KEY_TALLEST);
+    return {
+      areas: '"frame pad" "frame trace"',
+      columns: frameW + 'px minmax(0, 1fr)',
+      rows: between(span(8, row, gap), span(rows, row, gap), gap),
+      pad: PAD_NARROW, col: col, row: row, traceWidth: width, traceRow: row,
+      picture: Math.min(frameW, (stage * 4) / 3),
+      fits: fits,
+    };
+  }
+
+  // Lays the page out for the viewport: with the touch keys shown, the
+  // plan that leaves the picture largest; without them the style's own.
+  function layOutKeys() {
+    var body = document.body;
+    var style = body.style;
+    if (keys.hidden) {
+      body.removeAttribute('data-keys');
+      style.gridTemplateAreas = style.gridTemplateColumns = style.gridTemplateRows = '';
+      return;
+    }
+    body.setAttribute('data-keys', '');
+    var w = document.documentElement.clientWidth;
+    var h = document.documentElement.clientHeight;
+    var gap = w < 360 || h < 360 ? 2 : 4;
+    var lines = linesHeight();
+    var plan;
+    if (h > w) {
+      plan = portraitPlan(w, h, lines, gap);
+    } else {
+      var beside = besidePlan(w, h, lines, gap);
+      var column = columnPlan(w, h, lines, gap);
+      plan = column.fits && (!beside.fits || column.picture >= beside.picture) ? column : beside;
+    }
+    style.gridTemplateAreas = plan.areas;
+    style.gridTemplateColumns = plan.columns;
+    style.gridTemplateRows = plan.rows;
+    style.setProperty('--gap', gap + 'px');
+    var columns = plan.pad[0].split(' ').length;
+    pad.style.alignSelf = plan.padAlign || '';
+    pad.style.gridTemplateAreas = '"' + plan.pad.join('" "') + '"';
+    pad.style.gridTemplateColumns = 'repeat(' + columns + ', ' + plan.col + 'px)';
+    pad.style.gridTemplateRows = 'repeat(' + plan.pad.length + ', ' + plan.row + 'px)';
+    traceKeys.style.width = plan.traceWidth + 'px';
+    traceKeys.style.setProperty('--trace-row', plan.traceRow + 'px');
+  }
+
+  function watchLayout() {
+    window.addEventListener('resize', layOutKeys);
+    // A line under the picture shown, hidden or wrapped anew.
+    if (typeof ResizeObserver === 'function') {
+      var observer = new ResizeObserver(layOutKeys);
+      Array.prototype.forEach.call(document.querySelectorAll('body > p'), function (p) {
+        observer.observe(p);
+      });
+    }
   }
 
   // A touch key gives the program what its real key gives; it acts on the
@@ -377,8 +690,15 @@
   // An activation without a pointer (a screen reader, the keyboard on the
   // button) acts on the click.
   function pressTouchKey(button) {
-    var key = button.getAttribute('data-key');
-    takeKey({ key: key, code: '', ctrlKey: false, altKey: false, metaKey: false, repeat: false });
+    takeKey({
+      key: button.getAttribute('data-key'),
+      code: '',
+      shiftKey: button.getAttribute('data-shift') === 'true',
+      ctrlKey: false,
+      altKey: false,
+      metaKey: false,
+      repeat: false,
+    });
   }
 
   function setUpTouchKeys() {
@@ -388,7 +708,15 @@
         // also count as the click that starts the next one.
         e.preventDefault();
         e.stopPropagation();
+        // Shown pressed until the finger lifts: :active can outlast the
+        // touch once the press's default is prevented.
+        button.classList.add('held');
         pressTouchKey(button);
+      });
+      ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
+        button.addEventListener(type, function () {
+          button.classList.remove('held');
+        });
       });
       button.addEventListener('click', function (e) {
         if (e.detail === 0) {
@@ -411,6 +739,7 @@
     if (touchKeys.coarse !== null && touchKeys.coarse.addEventListener) {
       touchKeys.coarse.addEventListener('change', showTouchKeys);
     }
+    watchLayout();
     showTouchKeys();
   }
 
@@ -436,7 +765,26 @@
     failure.hidden = false;
   }
 
+  // The program's own file that a loading failure's text names, or ''.
+  function fileNamed(text) {
+    var found = /curvana\.(js|wasm|data)/.exec(String(text)) || /\b(wasm)\b/.exec(String(text));
+    return found ? 'curvana.' + found[1] : '';
+  }
+
+  // A file of the program that did not arrive (or not whole) leaves the
+  // page without its module, or stops the module while it loads.
+  function loadFailed(file) {
+    curvana.state = 'failed';
+    showFailure([
+      'A file of the program' + (file ? ', ' + file + ',' : '') + ' failed to load.',
+      'Reload the page to try again.',
+    ]);
+  }
+
   function onExit(status) {
+    if (curvana.state === 'failed') {
+      return; // a file that failed to load says so, whatever follows
+    }
     curvana.status = status;
     var page = curvana.page;
     if (page) {
@@ -459,6 +807,7 @@
     curvana.tones = [];
     curvana.output = [];
     curvana.page = makePage();
+    showLeftOut('');
     ended.hidden = true;
     help.hidden = false;
     window
@@ -473,7 +822,11 @@
         onExit: onExit,
         onAbort: function (what) {
           curvana.output.push(String(what));
-          onExit(1);
+          if (curvana.state === 'loading') {
+            loadFailed(fileNamed(what));
+          } else {
+            onExit(1);
+          }
         },
       })
       .then(function () {
@@ -482,8 +835,8 @@
         }
         keepForOffline();
       }, function (e) {
-        curvana.state = 'failed';
-        showFailure([String(e)]);
+        curvana.output.push(String(e));
+        loadFailed(fileNamed(e));
       });
   }
 
@@ -549,17 +902,21 @@
 
   document.getElementById('save').addEventListener('click', savePicture);
   document.getElementById('contrast').addEventListener('click', switchContrast);
+  document.getElementById('copy-link').addEventListener('click', copyLink);
+  document.getElementById('paper').addEventListener('click', savePaperPicture);
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   setUpTouchKeys();
   setUpFocus();
   watchCanvasSize();
 
-  if (typeof WebAssembly !== 'object' || typeof window.createCurvana !== 'function') {
+  if (typeof WebAssembly !== 'object') {
     curvana.state = 'failed';
     showFailure([
       'This browser cannot run WebAssembly.',
       "Graphics error: Graphics not initialized (use 'initgraph')",
     ]);
+  } else if (typeof window.createCurvana !== 'function') {
+    loadFailed('curvana.js');
   } else {
     run();
   }

@@ -1,6 +1,6 @@
-// Test support for the web page: a headless Chromium driven through the
-// DevTools protocol over its debugging pipe (no network port, no library),
-// and the page's static server.
+// Support for the tests and the tools that drive the web page: a headless
+// Chromium driven through the DevTools protocol over its debugging pipe (no
+// network port, no library), and the page's static server.
 #pragma once
 
 #include <sys/types.h>
@@ -112,3 +112,6 @@ struct web_server {
 };
 web_server start_web_server(const std::string& folder, const std::string& dir);
 void stop_web_server(web_server& s);
+// Whether anything accepts a connection on the port of url
+// ("http://127.0.0.1:PORT/").
+bool port_listens(const std::string& url);

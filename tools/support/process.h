@@ -1,5 +1,5 @@
-// Test support for running programs: child processes, whole files, scratch
-// folders and the help files the build ships.
+// Support for the tests and the tools that run programs: child processes,
+// whole files, scratch folders and the help files the build ships.
 #pragma once
 
 #include <sys/types.h>

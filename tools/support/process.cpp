@@ -66,12 +66,68 @@ int wait_for(child& c, std::chrono::milliseconds limit, long* peak_kib) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The child's side of start_child: its streams, environment and limits,
+// then the program.
+[[noreturn]] void run_child(std::vector<char*>& argv, const env_change& env, const std::string& out,
+                            const std::string& err, const std::string& cwd, int keep_fd,
+                            pid_t parent) {
+    int o = open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0) {
+        _exit(127);
+    }
+    dup2(o, 1);
+    dup2(e, 2);
+    int in = open(env.input.empty() ? "/dev/null" : env.input.c_str(), O_RDONLY);
+    if (in < 0) {
+        _exit(127);
+    }
+    dup2(in, 0);
+    if (keep_fd >= 0) {
+        fcntl(keep_fd, F_SETFD, 0);
+    }
+    for (const auto& name : env.unset) {
+        unsetenv(name.c_str());
+    }
+    for (const auto& [name, value] : env.set) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (env.stack_kib > 0) {
+        const rlim_t bytes = static_cast<rlim_t>(env.stack_kib) * 1024;
+        const rlimit stack{bytes, bytes};
+        setrlimit(RLIMIT_STACK, &stack);
+    }
+    if (env.file_bytes > 0) {
+        // Ignored, the signal leaves the write to fail with EFBIG.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t bytes = static_cast<rlim_t>(env.file_bytes);
+        const rlimit size{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &size);
+    }
+    constexpr uid_t nobody = 65534;
+    if (env.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        _exit(126);
+    }
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+        _exit(127);
+    }
+    // The child ends with the test that started it, even when the test
+    // is killed for taking too long. Set last: a change of user clears it.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(127);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 } // namespace
 
 child start_child(const std::vector<std::string>& args, const env_change& env,
                   const std::string& out, const std::string& err, const std::string& cwd,
                   int keep_fd) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
@@ -86,54 +142,7 @@ child start_child(const std::vector<std::string>& args, const env_change& env,
     c.pid = fork();
     if (c.pid == 0) {
         close(exec_pipe[0]);
-        int o = open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0) {
-            _exit(127);
-        }
-        dup2(o, 1);
-        dup2(e, 2);
-        int in = open(env.input.empty() ? "/dev/null" : env.input.c_str(), O_RDONLY);
-        if (in < 0) {
-            _exit(127);
-        }
-        dup2(in, 0);
-        if (keep_fd >= 0) {
-            fcntl(keep_fd, F_SETFD, 0);
-        }
-        for (const auto& name : env.unset) {
-            unsetenv(name.c_str());
-        }
-        for (const auto& [name, value] : env.set) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (env.stack_kib > 0) {
-            const rlim_t bytes = static_cast<rlim_t>(env.stack_kib) * 1024;
-            const rlimit stack{bytes, bytes};
-            setrlimit(RLIMIT_STACK, &stack);
-        }
-        if (env.file_bytes > 0) {
-            // Ignored, the signal leaves the write to fail with EFBIG.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlim_t bytes = static_cast<rlim_t>(env.file_bytes);
-            const rlimit size{bytes, bytes};
-            setrlimit(RLIMIT_FSIZE, &size);
-        }
-        constexpr uid_t nobody = 65534;
-        if (env.unprivileged && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
-            _exit(126);
-        }
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-            _exit(127);
-        }
-        // The child ends with the test that started it, even when the test
-        // is killed for taking too long. Set last: a change of user clears it.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-            _exit(127);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
+        run_child(argv, env, out, err, cwd, keep_fd, parent);
     }
     close(exec_pipe[1]);
     char ignored;
@@ -167,7 +176,9 @@ bool on_path(const std::string& name) {
     while (start_pos <= p.size()) {
         size_t end = p.find(':', start_pos);
         std::string dir = p.substr(start_pos, end == std::string::npos ? end : end - start_pos);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) {
+        dir += '/';
+        dir += name;
+        if (dir.size() > name.size() + 1 && access(dir.c_str(), X_OK) == 0) {
             return true;
         }
         if (end == std::string::npos) {

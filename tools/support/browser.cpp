@@ -4,10 +4,13 @@
 // byte. Only the few answers the tests need are taken apart.
 #include "support/browser.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,6 +211,7 @@ browser_key named_key(const std::string& name) {
         {"Esc", {"Escape", "Escape", 27, ""}},
         {"Bksp", {"Backspace", "Backspace", 8, ""}},
         {"Tab", {"Tab", "Tab", 9, ""}},
+        {"Shift+Tab", {"Tab", "Tab", 9, "", 8}},
         {"Up", {"ArrowUp", "ArrowUp", 38, ""}},
         {"Down", {"ArrowDown", "ArrowDown", 40, ""}},
         {"Left", {"ArrowLeft", "ArrowLeft", 37, ""}},
@@ -573,4 +577,22 @@ void stop_web_server(web_server& s) {
         kill(s.process.pid, SIGTERM);
         finish_child(s.process, 5s);
     }
+}
+
+bool port_listens(const std::string& url) {
+    size_t colon = url.rfind(':');
+    if (colon == std::string::npos) {
+        return false;
+    }
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(std::atoi(url.c_str() + colon + 1)));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    bool listens = connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    close(fd);
+    return listens;
 }
