@@ -18,6 +18,10 @@ if(DEFINED SIZES)
     endforeach()
     return()
 endif()
+# The folder may not be there yet: the sized icons, which make it too, can
+# be made at the same time.
+get_filename_component(folder ${ICON} DIRECTORY)
+file(MAKE_DIRECTORY ${folder})
 execute_process(COMMAND ${MAKE_ICON} ${DUMP} ${ICON} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "make_icon ended with status ${status}")
