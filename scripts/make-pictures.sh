@@ -3,7 +3,8 @@
 # key script for the replay tool, and its picture is doc/pictures/NAME.png;
 # web.keys is typed into the web page in a headless Chromium instead, and
 # web.png is what the browser shows; web-touch.keys is tapped on the page's
-# touch keys on a phone held upright, for web-touch.png.
+# touch keys on a phone held upright, for web-touch.png. The pictures whose
+# names start with "contrast" are made in high contrast.
 #
 #     sh scripts/make-pictures.sh [REPLAY [WEB_PICTURE WEB_DIR]]
 #
@@ -23,7 +24,11 @@ for keys in doc/pictures/*.keys; do
         "$web_picture" --phone "$web_dir" "$keys" "$replay" "$png"
     else
         status=0
-        "$replay" --keys-file "$keys" --png "$png" || status=$?
+        case "$keys" in
+        doc/pictures/contrast*) mode=--high-contrast ;;
+        *) mode= ;;
+        esac
+        "$replay" --keys-file "$keys" --png "$png" $mode || status=$?
         if [ "$status" -ne 100 ]; then
             echo "$keys: the replay tool ended with status $status" >&2
             exit 1

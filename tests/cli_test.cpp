@@ -38,7 +38,8 @@ cli_run run_program(const std::vector<std::string>& args) {
     return r;
 }
 
-const std::string usage_start = "Usage: curvana [--whole-factors] [--speak] [-h | --help | --version]\n"
+const std::string usage_start = "Usage: curvana [--whole-factors] [--speak] [--high-contrast]\n"
+                                "               [-h | --help | --version]\n"
                                 "       curvana [EQUATION...] [--zoom N] | [--link URL]\n";
 
 bool starts_with(const std::string& text, const std::string& start) {
@@ -61,6 +62,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         // --speak and --whole-factors beside them change nothing.
         {{"--speak", "--version"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
         {{"--help", "--speak"}, usage_start},
+        {{"--high-contrast", "--help"}, usage_start},
         {{"--whole-factors", "--help"}, usage_start},
         {{"--version", "--whole-factors"}, std::string("curvana ") + CURVANA_VERSION + "\n"},
     };

@@ -102,13 +102,22 @@ TEST_F(Entry, TextStaysInsideItsSlot) {
     EXPECT_STREQ(equations(1), "x2-1");
 }
 
-TEST_F(Entry, DigitAfterXIsSmallAndBackspaceLeavesNothing) {
+TEST_F(Entry, PowerIsSmallAndBackspaceLeavesNothing) {
     struct {
         const char* keys;
         const char* shown;
     } cases[] = {
-        {"x23", "x^23"},          {"x23<Bksp><Bksp>", "x"},      {"x2<Bksp>", "x"},
-        {"2x2+x10", "2x^2+x^10"}, {"x23<Bksp><Bksp><Bksp>", ""},
+        {"x23", "x^2^3"},
+        {"x23<Bksp><Bksp>", "x"},
+        {"x2<Bksp>", "x"},
+        {"2x2+x10", "2x^2+x^1^0"},
+        {"x23<Bksp><Bksp><Bksp>", ""},
+        {"x12", "x^1^2"},
+        {"x1.5", "x^1^.^5"},
+        {"x0.5", "x^0^.^5"},
+        {"2x10+3x", "2x^1^0+3x"},
+        {"x2.25-1", "x^2^.^2^5-1"},
+        {"x1.5<Bksp><Bksp>+1", "x^1+1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -117,6 +126,44 @@ TEST_F(Entry, DigitAfterXIsSmallAndBackspaceLeavesNothing) {
         picture typed = shown_screen();
         picture want = reference(0, c.shown);
         EXPECT_EQ(line_mask(typed, 0, 14), line_mask(want, 0, 14));
+    }
+}
+
+TEST_F(Entry, CursorAfterAPowerIsSmall) {
+    struct {
+        const char* text;
+        const char* shown;
+        int cursor_size;
+    } cases[] = {
+        {"x12", "x^1^2", 1},           {"x1.5", "x^1^.^5", 1}, {"x0.", "x^0^.", 1},
+        {"x2.25-1", "x^2^.^2^5-1", 3}, {"2x", "2x", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        prepare();
+        std::strcpy(equations(0), c.text);
+        print_all_equations();
+        headless_set_settle(50); // within the cursor's visible phase
+        load_keys("");
+        EXPECT_THROW(get_draw_equations(0, equations(0)), headless_script_end);
+        headless_set_settle(500);
+        picture got = shown_screen();
+
+        picture want = reference(0, c.shown);
+        int x = panel_text_x();
+        for (const char* p = c.shown; *p != '\0'; ++p) {
+            const bool small = *p == '^';
+            p += small ? 1 : 0;
+            settextstyle(7, 0, small ? 1 : 3);
+            const char one[2] = {*p, '\0'};
+            x += textwidth(one);
+        }
+        const int y = panel_row_y(0); // measured first: it sets the panel's font
+        setcolor(14);
+        settextstyle(7, 0, c.cursor_size);
+        outtextxy(x, y, "_");
+        want = shown_screen();
+        EXPECT_EQ(line_mask(got, 0, 14), line_mask(want, 0, 14));
     }
 }
 
@@ -175,15 +222,37 @@ TEST_F(Entry, HintDependsOnTheText) {
     }
 }
 
-TEST(ChangeFontSize, DigitAfterXTakesSizeOne) {
+TEST(ChangeFontSize, EveryCharacterOfAPowerTakesSizeOne) {
     prepare();
     struct {
         const char* word;
         const char* last;
         int size;
     } cases[] = {
-        {"x2", "2", 1},  {"X2", "2", 1}, {"x", "x", 3},  {"2", "2", 3},
-        {"x23", "3", 3}, {"x+", "+", 3}, {"2x", "x", 3}, {"", "", 3},
+        {"x2", "2", 1},
+        {"X2", "2", 1},
+        {"x", "x", 3},
+        {"2", "2", 3},
+        {"x23", "3", 1},
+        {"x+", "+", 3},
+        {"2x", "x", 3},
+        {"", "", 3},
+        {"x1.", ".", 1},
+        {"x1.5", "5", 1},
+        {"x0.5", "5", 1},
+        {"x12", "2", 1},
+        {"2x10+", "+", 3},
+        {"2x10+3", "3", 3},
+        {"x2.25-", "-", 3},
+        {"x2.25-1", "1", 3},
+        {"x.", ".", 3},
+        {"x.5", "5", 3},
+        {"3.5", "5", 3},
+        {"x2x", "x", 3},
+        // After Backspace the size is the remaining text's: the cursor stands
+        // after its last character.
+        {"x1", "2", 1},
+        {"x", "2", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);

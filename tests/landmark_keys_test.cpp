@@ -11,6 +11,7 @@
 
 #include "equations/slots.h"
 #include "platform/devices/headless/headless.h"
+#include "platform/screen/graphics.h"
 #include "plot/trace.h"
 #include "shell/shell.h"
 #include "shell/status.h"
@@ -59,14 +60,29 @@ std::string status_diff(const picture& shown, const char* text) {
     return picture_diff(shown, status_bar_with(text), 0, status_top, 639, status_bottom);
 }
 
-// The marker's four arms stand around (x, y) in colour.
-void expect_arms(const picture& p, int x, int y, int colour) {
-    for (int d = 3; d <= 8; ++d) {
-        EXPECT_EQ(at(p, x - d, y), colour) << "left arm " << d;
-        EXPECT_EQ(at(p, x + d, y), colour) << "right arm " << d;
-        EXPECT_EQ(at(p, x, y - d), colour) << "upper arm " << d;
-        EXPECT_EQ(at(p, x, y + d), colour) << "lower arm " << d;
+// The marker's four arms stand around (x, y), from 4 to 12 pixels off it:
+// three pixels wide in black or white, each outer pixel with an edge of the
+// other of the two beside it.
+void expect_arms(const picture& p, int x, int y) {
+    const int ways[4][4] = {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, -1, 1, 0}, {0, 1, 1, 0}};
+    for (int d = 4; d <= 12; ++d) {
+        for (const auto& w : ways) {
+            const int cx = x + w[0] * d, cy = y + w[1] * d;
+            const int middle = at(p, cx, cy);
+            EXPECT_TRUE(middle == BLACK || middle == WHITE) << cx << "," << cy;
+            for (int s : {-1, 1}) {
+                const int side = at(p, cx + s * w[2], cy + s * w[3]);
+                EXPECT_TRUE(side == BLACK || side == WHITE) << cx << "," << cy;
+                EXPECT_EQ(at(p, cx + 2 * s * w[2], cy + 2 * s * w[3]), BLACK + WHITE - side)
+                    << "edge beside " << cx << "," << cy;
+            }
+        }
     }
+}
+
+// The reading of slot 0 on the status line, after its name.
+std::string reading(const char* text) {
+    return std::string("y1   ") + text;
 }
 
 std::string times(int n, const std::string& key) {
@@ -132,8 +148,8 @@ TEST(LandmarkKeys, TabAndShiftTabReachEachLandmarkAndNameIt) {
         reset_program_state();
         const traced t = trace_with(c.slots, c.keys);
         EXPECT_FALSE(t.ended);
-        EXPECT_EQ(status_diff(t.screen, c.status), "");
-        expect_arms(t.screen, c.x, c.y, 14);
+        EXPECT_EQ(status_diff(t.screen, reading(c.status).c_str()), "");
+        expect_arms(t.screen, c.x, c.y);
     }
 }
 
@@ -174,11 +190,13 @@ TEST(LandmarkKeys, ATypedXMovesTheMarkerOrIsGivenUp) {
         reset_program_state();
         const traced t = trace_with({c.slot}, c.keys);
         EXPECT_FALSE(t.ended);
-        EXPECT_EQ(status_diff(t.screen, c.status), "");
+        // The typing's prompt stands alone; a reading names the slot.
+        const bool prompt = std::strncmp(c.status, "go to", 5) == 0;
+        EXPECT_EQ(status_diff(t.screen, prompt ? c.status : reading(c.status).c_str()), "");
     }
     reset_program_state();
     const traced t = trace_with({"x2"}, "2.37<Enter>");
-    expect_arms(t.screen, 487, 97, 14);
+    expect_arms(t.screen, 487, 97);
     // Enter and Esc without typing end Trace as before.
     reset_program_state();
     EXPECT_TRUE(trace_with({"x2"}, "2<Enter><Esc>").ended);

@@ -98,7 +98,7 @@ TEST_F(Panel, OutlineFillFramesAndLabels) {
 TEST_F(Panel, TextsInTheirRowsWithSmallPowers) {
     const char* const texts[SLOT_COUNT] = {"x2", "2x2+3x-5", "", "-.5x", "x10-x3", "1234567890123"};
     const char* const marked[SLOT_COUNT] = {"x^2",  "2x^2+3x-5", "",
-                                            "-.5x", "x^10-x^3",  "1234567890123"};
+                                            "-.5x", "x^1^0-x^3", "1234567890123"};
     for (int k = 0; k < SLOT_COUNT; ++k) {
         std::strcpy(equations(k), texts[k]);
     }
@@ -107,6 +107,23 @@ TEST_F(Panel, TextsInTheirRowsWithSmallPowers) {
     picture want = reference(marked);
     for (int k = 0; k < SLOT_COUNT; ++k) {
         EXPECT_EQ(panel_mask(p, 14 - k), panel_mask(want, 14 - k)) << "row " << k;
+        EXPECT_STREQ(equations(k), texts[k]);
+    }
+}
+
+TEST_F(Panel, EveryCharacterOfAPowerIsSmall) {
+    const char* const texts[SLOT_COUNT] = {"x12", "x1.5", "x0.5", "2x10+3x", "x2.25-1", "x"};
+    const char* const marked[SLOT_COUNT] = {"x^1^2",     "x^1^.^5",     "x^0^.^5",
+                                            "2x^1^0+3x", "x^2^.^2^5-1", "x"};
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        std::strcpy(equations(k), texts[k]);
+    }
+    build_panel(status_bar::absent);
+    picture p = shown_screen();
+    picture want = reference(marked);
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        SCOPED_TRACE(texts[k]);
+        EXPECT_EQ(panel_mask(p, 14 - k), panel_mask(want, 14 - k));
         EXPECT_STREQ(equations(k), texts[k]);
     }
 }

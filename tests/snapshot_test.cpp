@@ -206,6 +206,25 @@ void place_user_dirs(const fs::path& path, user_dirs_kind kind, const std::strin
     }
 }
 
+TEST_F(Snapshot, InHighContrastHoldsTheScreenAsHighContrastShowsIt) {
+    setbkcolor(6); // high contrast keeps a black ground
+    setfillstyle(1, ground_colour(DARK_GREY));
+    bar(100, 100, 200, 150);
+    setcolor(9);
+    line(100, 120, 200, 120);
+    set_high_contrast(true);
+    setenv("XDG_PICTURES_DIR", scratch.c_str(), 1);
+    std::string path;
+    ASSERT_TRUE(save(path)) << path;
+
+    const std::vector<unsigned> rgb = read_png_rgb(path).rgb;
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
+    EXPECT_EQ(rgb[0], 0x000000u);
+    EXPECT_EQ(rgb[110 * 640 + 150], 0x000000u) << "the ground, black";
+    EXPECT_EQ(rgb[120 * 640 + 150], high_palette_rgb(9));
+    EXPECT_NE(high_palette_rgb(9), normal_palette_rgb(9));
+}
+
 TEST_F(Snapshot, GoesToThePicturesFolderNamedByTheLocalTime) {
     struct folder_case {
         const char* what;
@@ -522,4 +541,11 @@ TEST_F(Snapshot, ThePictureForPaperIsTheScreenInPaperColoursFourTimesAsLarge) {
             }
         }
     }
+    // In high contrast the picture for paper is still made from the normal
+    // mode's picture, pixel for pixel.
+    set_high_contrast(true);
+    char again[4096] = "";
+    ASSERT_TRUE(snapshot_save_paper(again, sizeof again)) << again;
+    set_high_contrast(false);
+    EXPECT_TRUE(read_png_rgb(again).rgb == png.rgb);
 }

@@ -57,7 +57,9 @@ const std::vector<speech_step> steps = {
     {{"x", "2", "Return"}, "x2<Enter>", {"Graphing...", "Plotting points...", menu_hint}},
     {{"t"}, "t", {"Use Arrow Keys to select an equation. Press ENTER to trace it."}},
     {{"Return"}, "<Enter>", {trace_keys_text}},
-    {{"Right", "Right"}, "<Right><Right>", {"x = 0.1   y = 0.01", "x = 0.2   y = 0.04"}},
+    {{"Right", "Right"}, "<Right><Right>", {"y1   x = 0.1   y = 0.01", "y1   x = 0.2   y = 0.04"}},
+    {{"alt+c"}, "<Alt+C>", {"High contrast on"}},
+    {{"alt+c"}, "<Alt+C>", {"High contrast off"}},
     {{"Escape"}, "<Esc>", {menu_hint}},
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equations/slots.h"
+#include "platform/devices/device.h"
 #include "platform/devices/headless/headless.h"
 #include "platform/screen/graphics.h"
 #include "plot/trace.h"
@@ -26,7 +27,9 @@ constexpr coord mid{440.0f, 210.0f};
 constexpr int zoom = 20;
 // The status bar with its outline, and the marker's reach from its centre.
 constexpr int status_top = 428, status_bottom = 451;
-constexpr int reach = 9;
+constexpr int reach = 13;
+// The arms run from arm_from to arm_to pixels off the centre.
+constexpr int arm_from = 4, arm_to = 12;
 const char* const menu_hint =
     "Press here to Enter and Graph a New equation or Edit an existing one.";
 const char* const empty_slot = "You selected a field that has no equation entered.";
@@ -69,17 +72,51 @@ std::string status_diff(const picture& shown, const char* text) {
     return picture_diff(shown, bar, 0, status_top, 639, status_bottom);
 }
 
-// The marker stands at (x, y) in `colour`: its four arms run from 3 to 8
-// pixels off the centre, the centre is left as it was, and nothing but the
+double contrast_at(const picture& a, const picture& b, int x, int y) {
+    return contrast_ratio(palette_rgb(at(a, x, y)), palette_rgb(at(b, x, y)));
+}
+
+// The marker stands at (x, y): each pixel of its four arms, from arm_from to
+// arm_to pixels off the centre and three wide, stands 3 : 1 or more against
+// what was under it, and its edges beside it are the other of black and
+// white; where y is undefined the arms run on the diagonals instead, a
+// pixel wide with an edge left and right, and the cross-hair's place is
+// left as it was. The centre is left as it was, and nothing but the
 // marker's square and the status bar differs from the screen before Trace.
-void expect_marker(const traced& t, int x, int y, int colour) {
-    for (int d = 3; d <= 8; ++d) {
-        EXPECT_EQ(at(t.screen, x - d, y), colour) << "left arm, " << d;
-        EXPECT_EQ(at(t.screen, x + d, y), colour) << "right arm, " << d;
-        EXPECT_EQ(at(t.screen, x, y - d), colour) << "upper arm, " << d;
-        EXPECT_EQ(at(t.screen, x, y + d), colour) << "lower arm, " << d;
+void expect_marker(const traced& t, int x, int y, bool undefined) {
+    auto expect_pixel = [&](int cx, int cy, std::vector<std::pair<int, int>> edges) {
+        EXPECT_GE(contrast_at(t.screen, t.before, cx, cy), 3.0) << cx << "," << cy;
+        const int core = at(t.screen, cx, cy);
+        EXPECT_TRUE(core == BLACK || core == WHITE) << core;
+        for (auto [ex, ey] : edges) {
+            EXPECT_EQ(at(t.screen, ex, ey), BLACK + WHITE - core) << "edge " << ex << "," << ey;
+        }
+    };
+    for (int d = arm_from; d <= arm_to; ++d) {
+        SCOPED_TRACE(std::string("at ") + std::to_string(d));
+        for (int s : {-1, 1}) {
+            if (undefined) {
+                for (int sy : {-1, 1}) {
+                    const int cx = x + s * d, cy = y + sy * d;
+                    expect_pixel(cx, cy, {{cx - 1, cy}, {cx + 1, cy}});
+                }
+                EXPECT_EQ(at(t.screen, x + s * d, y), at(t.before, x + s * d, y));
+                EXPECT_EQ(at(t.screen, x, y + s * d), at(t.before, x, y + s * d));
+                continue;
+            }
+            const int hx = x + s * d, vy = y + s * d;
+            expect_pixel(hx, y, {});
+            expect_pixel(hx, y - 1, {{hx, y - 2}});
+            expect_pixel(hx, y + 1, {{hx, y + 2}});
+            expect_pixel(x, vy, {});
+            expect_pixel(x - 1, vy, {{x - 2, vy}});
+            expect_pixel(x + 1, vy, {{x + 2, vy}});
+        }
     }
-    EXPECT_EQ(at(t.screen, x, y), at(t.before, x, y)) << "the centre shows what is under it";
+    for (int d = 1 - arm_from; d < arm_from; ++d) {
+        EXPECT_EQ(at(t.screen, x + d, y), at(t.before, x + d, y)) << "the centre is left free";
+        EXPECT_EQ(at(t.screen, x, y + d), at(t.before, x, y + d)) << "the centre is left free";
+    }
     int elsewhere = 0;
     for (int py = 0; py < 480; ++py) {
         for (int px_ = 0; px_ < 640; ++px_) {
@@ -90,6 +127,15 @@ void expect_marker(const traced& t, int x, int y, int colour) {
         }
     }
     EXPECT_EQ(elsewhere, 0) << "pixels changed away from the marker";
+}
+
+// The status line's reading for slot k: its name, then x and y.
+std::string reading_of(int k, const char* status) {
+    std::string text = "y";
+    text += std::to_string(k + 1);
+    text += "   ";
+    text += status;
+    return text;
 }
 
 std::string times(int n, const std::string& key) {
@@ -105,53 +151,87 @@ struct place_case {
     std::string keys; // after the chooser's Enter on slot 0
     const char* status;
     int x, y; // the marker's centre
-    int colour;
+    int slot; // the slot traced at the end
 };
 
 TEST(Trace, TheMarkerAndTheReadingForATableOfEquationsAndKeys) {
     const place_case cases[] = {
         // At the start the status line says the keys.
-        {{"x2"}, "", trace_keys_text, 440, 210, 14},
-        {{"x2"}, "<Right><Left>", "x = 0   y = 0", 440, 210, 14},
-        {{"x2"}, times(5, "<Right>"), "x = 0.5   y = 0.25", 450, 205, 14},
-        {{"x2"}, times(5, "<Left>"), "x = -0.5   y = 0.25", 430, 205, 14},
-        {{"2x2+3x-5"}, times(15, "<Right>"), "x = 1.5   y = 4", 470, 130, 14},
-        {{"2x2+3x-5"}, "<PgDn>", "x = -1   y = -6", 420, 330, 14},
-        {{"2x2+3x-5"}, "<PgUp><PgUp><Left>", "x = 1.9   y = 7.92", 478, 51, 14},
-        // x^0.5 has no real value left of 0: the marker waits on the x axis.
-        {{"x0.5"}, "", trace_keys_text, 440, 210, 14},
-        {{"x0.5"}, "<Left>", "x = -0.1   y is not a real number", 438, 210, 14},
-        {{"x0.5"}, "<PgDn><PgDn>", "x = -2   y is not a real number", 400, 210, 14},
-        {{"x0.5"}, "<PgDn>" + times(5, "<PgUp>"), "x = 4   y = 2", 520, 170, 14},
-        {{"-x3"}, "<PgUp><PgUp>", "x = 2   y = -8", 480, 370, 14},
-        {{"-x3"}, "<PgDn><Left><Left><Left><Left><Left>", "x = -1.5   y = 3.375", 410, 142, 14},
+        {{"x2"}, "", trace_keys_text, 440, 210, 0},
+        {{"x2"}, "<Right><Left>", "x = 0   y = 0", 440, 210, 0},
+        {{"x2"}, times(5, "<Right>"), "x = 0.5   y = 0.25", 450, 205, 0},
+        {{"x2"}, times(5, "<Left>"), "x = -0.5   y = 0.25", 430, 205, 0},
+        {{"2x2+3x-5"}, times(15, "<Right>"), "x = 1.5   y = 4", 470, 130, 0},
+        {{"2x2+3x-5"}, "<PgDn>", "x = -1   y = -6", 420, 330, 0},
+        {{"2x2+3x-5"}, "<PgUp><PgUp><Left>", "x = 1.9   y = 7.92", 478, 51, 0},
+        // x^0.5 has no real value left of 0: the marker waits on the x axis,
+        // hollow.
+        {{"x0.5"}, "", trace_keys_text, 440, 210, 0},
+        {{"x0.5"}, "<Left>", "x = -0.1   y is not a real number", 438, 210, 0},
+        {{"x0.5"}, "<PgDn><PgDn>", "x = -2   y is not a real number", 400, 210, 0},
+        {{"x0.5"}, "<PgDn>" + times(5, "<PgUp>"), "x = 4   y = 2", 520, 170, 0},
+        {{"-x3"}, "<PgUp><PgUp>", "x = 2   y = -8", 480, 370, 0},
+        {{"-x3"}, "<PgDn><Left><Left><Left><Left><Left>", "x = -1.5   y = 3.375", 410, 142, 0},
         // Off the grid the marker waits at the grid's edge.
-        {{"-x3"}, "<PgUp><PgUp><PgUp>", "x = 3   y = -27, off the grid", 500, 390, 14},
-        {{"x2"}, times(4, "<PgUp>"), "x = 4   y = 16, off the grid", 520, 30, 14},
-        {{"x2+100"}, "<Left><Right>", "x = 0   y = 100, off the grid", 440, 30, 14},
+        {{"-x3"}, "<PgUp><PgUp><PgUp>", "x = 3   y = -27, off the grid", 500, 390, 0},
+        {{"x2"}, times(4, "<PgUp>"), "x = 4   y = 16, off the grid", 520, 30, 0},
+        {{"x2+100"}, "<Left><Right>", "x = 0   y = 100, off the grid", 440, 30, 0},
         // x stays within the grid; the edges themselves are on it.
-        {{"x"}, times(12, "<PgUp>"), "x = 9   y = 9", 620, 30, 14},
-        {{"x"}, times(12, "<PgDn>"), "x = -9   y = -9", 260, 390, 14},
-        {{"x"}, times(9, "<PgUp>") + "<Right><Right>", "x = 9   y = 9", 620, 30, 14},
-        {{"x"}, times(9, "<PgDn>") + "<Left>", "x = -9   y = -9", 260, 390, 14},
-        {{"x"}, times(8, "<PgUp>") + times(9, "<Right>"), "x = 8.9   y = 8.9", 618, 32, 14},
-        {{"x"}, "<PgUp><PgUp><Left><Home>", "x = 0   y = 0", 440, 210, 14},
+        {{"x"}, times(12, "<PgUp>"), "x = 9   y = 9", 620, 30, 0},
+        {{"x"}, times(12, "<PgDn>"), "x = -9   y = -9", 260, 390, 0},
+        {{"x"}, times(9, "<PgUp>") + "<Right><Right>", "x = 9   y = 9", 620, 30, 0},
+        {{"x"}, times(9, "<PgDn>") + "<Left>", "x = -9   y = -9", 260, 390, 0},
+        {{"x"}, times(8, "<PgUp>") + times(9, "<Right>"), "x = 8.9   y = 8.9", 618, 32, 0},
+        {{"x"}, "<PgUp><PgUp><Left><Home>", "x = 0   y = 0", 440, 210, 0},
         // Up and Down go to the previous and next stored equation, around
         // the list, past empty slots, at the same x.
-        {{"x2", "", "-x3"}, "<PgUp><Down>", "x = 1   y = -1", 460, 230, 12},
-        {{"x2", "", "-x3"}, "<PgUp><Up>", "x = 1   y = -1", 460, 230, 12},
-        {{"x2", "", "-x3"}, "<PgUp><Down><Down>", "x = 1   y = 1", 460, 190, 14},
-        {{"x2"}, "<PgUp><Down>", "x = 1   y = 1", 460, 190, 14},
+        {{"x2", "", "-x3"}, "<PgUp><Down>", "x = 1   y = -1", 460, 230, 2},
+        {{"x2", "", "-x3"}, "<PgUp><Up>", "x = 1   y = -1", 460, 230, 2},
+        {{"x2", "", "-x3"}, "<PgUp><Down><Down>", "x = 1   y = 1", 460, 190, 0},
+        {{"x2"}, "<PgUp><Down>", "x = 1   y = 1", 460, 190, 0},
         // Other keys do nothing.
-        {{"x2"}, "<Right>a<F5><End><Ins><Bksp>", "x = 0.1   y = 0.01", 442, 209, 14},
+        {{"x2"}, "<Right>a<F5><End><Ins><Bksp>", "x = 0.1   y = 0.01", 442, 209, 0},
     };
     for (const place_case& c : cases) {
         SCOPED_TRACE(std::string(c.slots[0]) + " with " + c.keys);
         reset_program_state();
         const traced t = trace_with(c.slots, "<Enter>" + c.keys);
         EXPECT_FALSE(t.ended);
-        expect_marker(t, c.x, c.y, c.colour);
-        EXPECT_EQ(status_diff(t.screen, c.status), "");
+        expect_marker(t, c.x, c.y, std::strstr(c.status, "not a real number") != nullptr);
+        // The keys at the start come without the slot's name.
+        const bool keys = std::strcmp(c.status, trace_keys_text) == 0;
+        const std::string reading = keys ? c.status : reading_of(c.slot, c.status);
+        EXPECT_EQ(status_diff(t.screen, reading.c_str()), "");
+    }
+}
+
+TEST(Trace, TheMarkerStandsOutOnTheCurveOfEverySlotColour) {
+    struct {
+        std::string keys; // after the chooser's Enter
+        const char* status;
+        int x, y;
+    } places[] = {
+        {"<PgUp>", "x = 1   y = 1", 460, 190},                     // over the dot, on grid lines
+        {"<Right><Right><Right>", "x = 0.3   y = 0.09", 446, 208}, // on the curve between them
+        {"<Left><Left><Left><Left><Left>", "x = -0.5   y = 0.25", 430, 205}, // on the y axis' side
+    };
+    // Each slot in both modes: the screen as it shows, in its palette.
+    for (int k = 0; k < 2 * SLOT_COUNT; ++k) {
+        const bool high = k >= SLOT_COUNT;
+        const int slot = k % SLOT_COUNT;
+        for (const auto& p : places) {
+            SCOPED_TRACE(std::string("slot ") + std::to_string(slot) +
+                         (high ? " in high contrast" : "") + " with " + p.keys);
+            reset_program_state();
+            set_high_contrast(high);
+            std::vector<const char*> slots(SLOT_COUNT, "");
+            slots[static_cast<size_t>(slot)] = "x2";
+            const traced t = trace_with(slots, times(slot, "<Down>") + "<Enter>" + p.keys);
+            EXPECT_FALSE(t.ended);
+            expect_marker(t, p.x, p.y, false);
+            const std::string reading = reading_of(slot, p.status);
+            EXPECT_EQ(status_diff(t.screen, reading.c_str()), "");
+        }
     }
 }
 
@@ -244,8 +324,8 @@ TEST(Trace, SpacePlaysTheWholeCurveLeftToRightInThreeSeconds) {
     const unsigned long long length = sweep.back().start + sweep.back().ms - sweep.front().start;
     EXPECT_NEAR(static_cast<double>(length), 3000.0, 40.0);
     // The marker ends on the right edge, with its reading.
-    expect_marker(t, 620, 30, 14);
-    EXPECT_EQ(status_diff(t.screen, "x = 9   y = 9"), "");
+    expect_marker(t, 620, 30, false);
+    EXPECT_EQ(status_diff(t.screen, "y1   x = 9   y = 9"), "");
 
     // A parabola falls, then rises again: off the grid at the left edge, its
     // vertex at x = 0 half way.
@@ -273,8 +353,8 @@ TEST(Trace, AKeyStopsTheSweepAndDoesNothingElse) {
     EXPECT_EQ(t.tones[2], (tone{220, 15, -100}));
     EXPECT_EQ(t.tones[7].pan, -94) << "the third step, x = -8.5";
     EXPECT_EQ(t.tones[9].pan, -93) << "one step right, x = -8.4";
-    expect_marker(t, 272, 377, 14);
-    EXPECT_EQ(status_diff(t.screen, "x = -8.4   y = -8.4"), "");
+    expect_marker(t, 272, 377, false);
+    EXPECT_EQ(status_diff(t.screen, "y1   x = -8.4   y = -8.4"), "");
 
     // A click is short, but its step lasts as long as a tone: off the grid
     // at the left edge the sweep has also taken three steps when the key
@@ -300,7 +380,7 @@ TEST(TraceMenu, TOrTStartsTraceAndEscBringsTheMenuBack) {
         SCOPED_TRACE(key);
         const replay_run open = run_replay(plotted + key + "<Enter><Right>");
         ASSERT_EQ(open.status, 100) << open.err;
-        EXPECT_EQ(status_diff(open.screen, "x = 0.1   y = 0.01"), "");
+        EXPECT_EQ(status_diff(open.screen, "y1   x = 0.1   y = 0.01"), "");
         EXPECT_EQ(open.tones,
                   (std::vector<tone>{{2637, 12}, {2093, 10}, {3136, 10}, {622, 40}, {623, 40, 1}}));
 

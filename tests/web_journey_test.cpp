@@ -21,6 +21,7 @@
 
 #include "platform/devices/device.h"
 #include "platform/devices/keys.h"
+#include "platform/screen/graphics.h"
 #include "support/browser.h"
 #include "support/harness.h"
 #include "support/journey.h"
@@ -889,6 +890,42 @@ std::string live_region_comes_to(browser& b, const std::string& text) {
     return held;
 }
 
+TEST_F(WebPage, TheHighContrastButtonSwitchesThePictureAndSaysSo) {
+    ASSERT_TRUE(navigate(chrome, server.url));
+    ASSERT_TRUE(wait_for_state(chrome, "running"));
+    const replay_run normal = run_replay("");
+    replay_options o;
+    o.extra = {"--high-contrast"};
+    const replay_run high = run_replay("", o);
+    ASSERT_EQ(high.status, 100) << high.err;
+    const stop menu{.what = "the menu", .col = 0, .row = 0};
+    // In high contrast the highlight is painted out in black.
+    std::vector<blink_pixel> high_blink = blinking(menu);
+    for (blink_pixel& p : high_blink) {
+        p = {p.at, BLUE, BLACK, BLACK};
+    }
+    const struct {
+        bool on;
+        const char* said;
+        const char* pressed;
+    } turns[] = {{true, "High contrast on", "true"}, {false, "High contrast off", "false"}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.said);
+        rect button = rect_of(chrome, "#contrast");
+        ASSERT_TRUE(button.shown);
+        ASSERT_TRUE(
+            click(chrome, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
+        EXPECT_EQ(live_region_comes_to(chrome, turn.said), turn.said);
+        EXPECT_EQ(
+            value_of(chrome, "document.getElementById('contrast').getAttribute('aria-pressed')"),
+            turn.pressed);
+        // The page's colours are the mode's palette.
+        set_high_contrast(turn.on);
+        EXPECT_TRUE(turn.on ? shows(high.screen, high_blink, 0)
+                            : shows(normal.screen, blinking(menu), 1));
+    }
+}
+
 TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) {
     const std::string new_graph =
         "Press here to Enter and Graph a New equation or Edit an existing one.";
@@ -913,8 +950,8 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
         roots,
         "Use Up/Down Arrow Keys to scroll through all the values.",
         values,
-        "",                        // the trace's coordinates
-        "y-intercept x = 0 y = 1", // the tree folds runs of spaces
+        "",                           // the trace's coordinates
+        "y2 y-intercept x = 0 y = 1", // the tree folds runs of spaces
         describe,
         "", // the description closed: nothing new to say
         values,
@@ -946,7 +983,7 @@ TEST_F(WebPage, ScreenReadersHearEveryStatusMessageTheRootsAndTheVisibleValues) 
         << image;
     std::vector<std::string> buttons = ax_names(ax_nodes(chrome, "#help", "button"));
     EXPECT_EQ(buttons, (std::vector<std::string>{"Save picture", "Copy link", "Picture for paper",
-                                                 "Full screen", "Keys"}));
+                                                 "Full screen", "High contrast", "Keys"}));
     EXPECT_EQ(ax_names(ax_nodes(chrome, "#keys", "button")).size(), 0u) << "hidden keys are silent";
 
     for (size_t i = 0; i < journey.size(); ++i) {

@@ -110,6 +110,7 @@ class WebLink : public ::testing::Test {
         ASSERT_TRUE(navigate(b, url));
         ASSERT_TRUE(wait_for_state(b, "running")) << value_of(b, "curvana.output.join('\\n')");
     }
+    void expect_paper_picture(bool high);
     std::string dir;
     web_server server;
     browser chrome;
@@ -180,13 +181,20 @@ TEST_F(WebLink, CopyLinkPutsTheAddressOnTheClipboardAndSaysSo) {
     EXPECT_EQ(value_of(chrome, "navigator.clipboard.readText()"), server.url + "#y2=x3&zoom=30");
 }
 
-TEST_F(WebLink, PictureForPaperIsTheScreenInPaperColoursFourTimesAsLarge) {
+// The picture for paper of the six slots' graph, with high contrast
+// switched on first by the page's button when `high`: block for block the
+// normal screen in paper colours either way.
+void WebLink::expect_paper_picture(bool high) {
     const picture screen = replay_started_with({"x", "x2", "-x", "2x-3", "x3", "-x2+4"});
     ASSERT_TRUE(allow_downloads(chrome, dir));
     open(chrome, server.url + "#y1=x&y2=x2&y3=-x&y4=2x-3&y5=x3&y6=-x2%2B4");
     ASSERT_TRUE(canvas_shows(chrome, screen));
+    if (high) {
+        ASSERT_TRUE(click_element(chrome, "contrast"));
+        ASSERT_TRUE(comes_to(
+            chrome, "document.getElementById('contrast').getAttribute('aria-pressed')", "true"));
+    }
     ASSERT_TRUE(click_element(chrome, "paper"));
-
     const std::regex name("curvana-[0-9]{8}-[0-9]{6}\\.png");
     auto deadline = std::chrono::steady_clock::now() + 30s;
     std::string saved;
@@ -234,7 +242,17 @@ TEST_F(WebLink, PictureForPaperIsTheScreenInPaperColoursFourTimesAsLarge) {
     }
     EXPECT_EQ(wrong, 0u);
     // The screen itself is as it was.
-    EXPECT_TRUE(canvas_shows(chrome, screen));
+    if (!high) {
+        EXPECT_TRUE(canvas_shows(chrome, screen));
+    }
+}
+
+TEST_F(WebLink, PictureForPaperIsTheScreenInPaperColoursFourTimesAsLarge) {
+    expect_paper_picture(false);
+}
+
+TEST_F(WebLink, PictureForPaperInHighContrastIsTheNormalScreenOnPaper) {
+    expect_paper_picture(true);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ namespace {
 const char usage[] =
     "usage: curvana-replay [--keys SCRIPT | --keys-file FILE] [--png FILE] [--dump FILE]\n"
     "                      [--tones FILE] [--time HH:MM:SS.hh] [--settle MS] [--fail-alloc]\n"
-    "                      [EQUATION...] [--zoom N] | [--link URL]\n";
+    "                      [--high-contrast] [EQUATION...] [--zoom N] | [--link URL]\n";
 
 // What the command line asks for.
 struct replay_args {
@@ -51,6 +51,7 @@ struct replay_args {
     bool set_settle = false;
     unsigned settle = 0;
     bool fail_alloc = false;
+    bool high_contrast = false;
     std::vector<std::string> given; // the options met so far
     // The graph to start with, as the program's own command line gives it.
     graph_arguments graph = no_graph_arguments();
@@ -199,7 +200,8 @@ int read_option(replay_args& a, int argc, char** argv, int i) {
         std::fputs(usage, stderr);
         std::exit(0);
     }
-    if (name == "--fail-alloc" || takes_value(name)) {
+    const bool flag = name == "--fail-alloc" || name == "--high-contrast";
+    if (flag || takes_value(name)) {
         for (const std::string& seen : a.given) {
             if (seen == name) {
                 fail("option " + name + " given twice");
@@ -207,11 +209,11 @@ int read_option(replay_args& a, int argc, char** argv, int i) {
         }
         a.given.push_back(name);
     }
-    if (name == "--fail-alloc") {
+    if (flag) {
         if (inline_value) {
-            fail("option --fail-alloc takes no value");
+            fail("option " + name + " takes no value");
         }
-        a.fail_alloc = true;
+        (name == "--fail-alloc" ? a.fail_alloc : a.high_contrast) = true;
         return i;
     }
     if (!takes_value(name)) {
@@ -554,6 +556,7 @@ void start_device(const replay_args& a) {
         headless_set_settle(a.settle);
     }
     image_alloc_fail(a.fail_alloc);
+    set_high_contrast(a.high_contrast);
     const std::string script = a.keys_file_given ? read_script_file(a.keys_file) : a.keys;
     char err[512];
     if (!headless_load_script(script.c_str(), err, sizeof err)) {

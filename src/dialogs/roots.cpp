@@ -119,7 +119,7 @@ void draw_roots(root_result root, int eqnum) {
         std::exit(1); // no memory for the save: end at once, graphics left open
     }
 
-    setfillstyle(1, dark);
+    setfillstyle(1, ground_colour(dark));
     bar(left, top, right, bottom);
     setcolor(bright);
     setlinestyle(1, 0, 3);

@@ -153,7 +153,7 @@ box print_values_draw(box b, int eqnum) {
     const float cx = b.top.x + static_cast<float>(std::abs(px(b.top.x - b.bot.x)) / 2);
 
     setlinestyle(0, 0, 1);
-    setfillstyle(1, slot_dark(eqnum));
+    setfillstyle(1, ground_colour(slot_dark(eqnum)));
     bar(px(b.top.x), px(b.top.y), px(b.bot.x), px(b.bot.y));
     setcolor(BLACK);
     rectangle(px(b.top.x), px(b.top.y), px(b.bot.x), px(b.bot.y));

@@ -62,7 +62,7 @@ void zoom_number(short zoom) {
     char digits[8];
     settextstyle(0, 0, 0);
     if (prev_user_zoom != 0) {
-        setcolor(GREEN);
+        setcolor(ground_colour(GREEN)); // the old label, painted out
         std::snprintf(digits, sizeof digits, "%d", prev_user_zoom);
         outtextxy(px(txt_coord.x) - textwidth(digits), px(txt_coord.y), str_final);
     }
@@ -84,7 +84,7 @@ void* draw_zoom() {
     if (backimage == nullptr) {
         std::exit(1); // no memory for the save: end at once, graphics left open
     }
-    setfillstyle(1, GREEN);
+    setfillstyle(1, ground_colour(GREEN));
     bar(left, top, right, bottom);
     setlinestyle(0, 1, 1);
     setcolor(RED);

@@ -131,13 +131,35 @@ void defsize_forget() {
     default_text_style() = default_style{};
 }
 
-void change_font_size(const char* word, const char* buffer) {
+namespace {
+
+// Whether the character at word[at] belongs to a power: a run of digits
+// and points that follows an "x" and starts with a digit, as the parser
+// reads the power.
+bool in_power(const char* word, size_t at) {
+    auto power_char = [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+    };
+    if (!power_char(word[at])) {
+        return false;
+    }
+    size_t start = at;
+    while (start > 0 && power_char(word[start - 1])) {
+        --start;
+    }
+    return start > 0 && std::tolower(static_cast<unsigned char>(word[start - 1])) == 'x' &&
+           std::isdigit(static_cast<unsigned char>(word[start]));
+}
+
+} // namespace
+
+// The size follows the text's last character (the one being drawn, or the
+// one the cursor stands after): small within a power.
+void change_font_size(const char* word, const char*) {
     textsettingstype def = defsize();
     if (def.charsize > 1) {
         size_t len = std::strlen(word);
-        unsigned char c = static_cast<unsigned char>(buffer[0]);
-        if (len >= 2 && std::tolower(static_cast<unsigned char>(word[len - 2])) == 'x' &&
-            std::isdigit(c)) {
+        if (len >= 1 && in_power(word, len - 1)) {
             settextstyle(def.font, def.direction, 1);
         }
     }

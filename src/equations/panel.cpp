@@ -13,6 +13,10 @@
 namespace {
 
 constexpr int panel_font = 7;
+// The panel's ground, and the frames between its rows: black on dark grey,
+// dark grey (in its bright high-contrast shade) on black in high contrast.
+constexpr int panel_ground = ground_colour(DARK_GREY);
+constexpr int row_frame_colour = contrast_pair(BLACK, DARK_GREY);
 constexpr int panel_size = 3;
 
 // Height of "X" in the panel's font; the row pitch follows it.
@@ -73,11 +77,11 @@ void drawYs() {
     setlinestyle(0, 0, 1);
     setcolor(LIGHT_GREY);
     rectangle(0, 0, 253, 185);
-    setfillstyle(1, DARK_GREY);
+    setfillstyle(1, panel_ground);
     floodfill(100, 100, LIGHT_GREY);
 
     int h = panel_h();
-    setcolor(BLACK);
+    setcolor(row_frame_colour);
     for (int k = 0; k < SLOT_COUNT; ++k) {
         row_frame(h, k);
     }
@@ -113,7 +117,7 @@ int select_equations() {
             continue;
         }
         int key = getch();
-        setcolor(BLACK);
+        setcolor(row_frame_colour);
         row_frame(h, eqnum);
         if (key == KEY_ENTER) {
             return eqnum;
@@ -142,7 +146,7 @@ void get_draw_equations(int eqnum, char* equation) {
     setcolor(slot_bright(eqnum));
     int x = lay_out_text(equation, eqnum, false);
     moveto(x, row_text_y(panel_h(), eqnum));
-    get_equation(equation, DARK_GREY);
+    get_equation(equation, panel_ground);
 }
 
 void graphing_procedure(int zoom, coord mid) {

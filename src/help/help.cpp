@@ -51,7 +51,7 @@ void draw_help() {
 
     // A green shadow 3 pixels down and right, then the light green front.
     const int anchors[2] = {203, 200};
-    const int colours[2] = {GREEN, LIGHT_GREEN};
+    const int colours[2] = {shadow_colour(GREEN), LIGHT_GREEN};
     int x = 0;
     int y = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -77,7 +77,7 @@ void draw_help() {
     outtextxy(x - 25, y, "Press the number of your choice");
 
     settextstyle(0, 0, 5);
-    setcolor(DARK_GREY);
+    setcolor(shadow_colour(DARK_GREY));
     outtextxy(79, 79, "Help");
     outtextxy(304, 404, "Curvana");
     setcolor(WHITE);
@@ -134,7 +134,7 @@ void help_topic_display(const char* title, const char* filename, int txtsize) {
     const int pitch = help_body_pitch();
     char* text = load_file(filename);
     if (text != nullptr) {
-        setcolor(DARK_GREY);
+        setcolor(shadow_colour(DARK_GREY));
         wordwrap_spaced(text, 102, 602, 12, pitch);
         setcolor(YELLOW);
         wordwrap_spaced(text, 100, 600, 10, pitch);

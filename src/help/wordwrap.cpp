@@ -55,7 +55,8 @@ int colour_code_at(const char* s, int* number) {
 // and including a space, or piece_max characters. A line feed, a tab or the
 // end of the text ends the piece as a space and is returned; the end is not
 // stepped over. Colour codes on the way set the colour, except on the
-// shadow pass (base colour dark grey), which keeps its one colour.
+// shadow pass (base colour dark grey, as a shadow high contrast leaves out
+// or not), which keeps its one colour.
 end_mark read_piece(const char*& read, char (&piece)[piece_max + 1], int base) {
     int len = 0;
     end_mark mark = mark_none;
@@ -64,7 +65,7 @@ end_mark read_piece(const char*& read, char (&piece)[piece_max + 1], int base) {
         int code = colour_code_at(read, &number);
         if (code > 0) {
             read += code;
-            if (base != DARK_GREY) {
+            if (base != DARK_GREY && base != shadow_colour(DARK_GREY)) {
                 setcolor(number);
             }
         }
@@ -131,6 +132,6 @@ void stars(int num) {
         int color = std::rand() % getmaxcolor();
         int y = std::rand() % getmaxy();
         int x = std::rand() % getmaxx();
-        putpixel(x, y, color);
+        putpixel(x, y, shadow_colour(color));
     }
 }

@@ -230,7 +230,9 @@ void describe_procedure(values vals, int eqnum, const landmark_list& marks, int 
     if (saved == nullptr) {
         std::exit(1); // no memory for the save: end at once, graphics left open
     }
-    setfillstyle(1, slot_dark(eqnum));
+    // The slot's dark colour, black in high contrast, where the bright
+    // frame and text stand out.
+    setfillstyle(1, ground_colour(slot_dark(eqnum)));
     bar(box_left, box_top, box_right, box_bottom);
     setcolor(slot_bright(eqnum));
     setlinestyle(0, 0, 1);

@@ -25,12 +25,15 @@
 namespace {
 
 constexpr double half = grid_half;
-// The marker's arms reach this far from its centre, and leave the centre's
-// own pixels (the curve under it) free up to gap. Each arm has a black edge
-// a pixel wide, so it shows on a curve of its own colour; the marker covers
-// the square `reach` pixels from its centre each way.
-constexpr int arm = 8;
-constexpr int gap = 2;
+// The marker's arms run from gap + 1 to arm pixels off its centre, three
+// pixels wide, leaving the centre (the curve, or the whole-number dot,
+// under it) free. Each pixel of an arm is black or white, whichever stands
+// out more from what is under it, and the edge a pixel wide along both its
+// sides the other of the two beside it, so the marker shows on every
+// colour; it covers the square `reach` pixels from its centre each way.
+constexpr int arm = 12;
+constexpr int gap = 3;
+constexpr int half_width = 1; // of an arm, beside its middle line
 constexpr int reach = arm + 1;
 // x moves in tenths of a unit: Left and Right by one, PgUp and PgDn by ten.
 constexpr int tenths_per_unit = 10;
@@ -59,21 +62,50 @@ float x_of(int tenths) {
     return static_cast<float>(tenths) / static_cast<float>(tenths_per_unit);
 }
 
-void draw_arms(int x, int y) {
-    line(x - arm, y, x - gap - 1, y);
-    line(x + gap + 1, y, x + arm, y);
-    line(x, y - arm, x, y - gap - 1);
-    line(x, y + gap + 1, x, y + arm);
+// A pixel of the marker that stands out from what is under it, black or
+// white in each mode, with the other of the two at (ex, ey), its edge, and
+// at (fx, fy) when given.
+void marker_pixel(int x, int y, int ex, int ey, int fx = -1, int fy = -1) {
+    const int core = contrasting_colour(x, y);
+    const int other = contrast_pair(WHITE, WHITE) + contrast_pair(BLACK, BLACK) - core;
+    putpixel(ex, ey, other);
+    if (fx >= 0) {
+        putpixel(fx, fy, other);
+    }
+    putpixel(x, y, core);
 }
 
-void draw_marker(coord at, int color) {
+// One step of an arm at (x, y), across it (ex, ey) one pixel: the middle
+// half_width pixels each way, and an edge a pixel wide along both sides.
+void arm_step(int x, int y, int ex, int ey) {
+    const int e = half_width + 1;
+    marker_pixel(x - half_width * ex, y - half_width * ey, x - e * ex, y - e * ey);
+    marker_pixel(x + half_width * ex, y + half_width * ey, x + e * ex, y + e * ey);
+    for (int w = 1 - half_width; w < half_width; ++w) {
+        putpixel(x + w * ex, y + w * ey, contrasting_colour(x + w * ex, y + w * ey));
+    }
+}
+
+// The cross-hair; where y has no value, a cross struck on the diagonals
+// instead, a pixel wide with its edges beside it, so that it never reads
+// as a point on the x axis where it waits.
+void draw_marker(coord at, bool undefined) {
     const int x = px(at.x), y = px(at.y);
-    setcolor(BLACK);
-    setlinestyle(0, 0, 3);
-    draw_arms(x, y);
-    setcolor(color);
-    setlinestyle(0, 0, 1);
-    draw_arms(x, y);
+    for (int d = gap + 1; d <= arm; ++d) {
+        if (undefined) {
+            for (int sx : {-1, 1}) {
+                for (int sy : {-1, 1}) {
+                    marker_pixel(x + sx * d, y + sy * d, x + sx * d - 1, y + sy * d, x + sx * d + 1,
+                                 y + sy * d);
+                }
+            }
+            continue;
+        }
+        arm_step(x - d, y, 0, 1);
+        arm_step(x + d, y, 0, 1);
+        arm_step(x, y - d, 1, 0);
+        arm_step(x, y + d, 1, 0);
+    }
 }
 
 // Puts back what the marker covered, if it is shown.
@@ -86,13 +118,13 @@ void hide_marker(trace_marker& m) {
 
 // Moves the marker to `at`: the old place is put back first, then the new
 // one saved, so nothing of the screen under either is lost.
-void move_marker(trace_marker& m, coord at, int color) {
+void move_marker(trace_marker& m, trace_point p) {
     hide_marker(m);
-    m.left = px(at.x) - reach;
-    m.top = px(at.y) - reach;
+    m.left = px(p.screen.x) - reach;
+    m.top = px(p.screen.y) - reach;
     getimage(m.left, m.top, m.left + 2 * reach, m.top + 2 * reach, m.under);
     m.shown = true;
-    draw_marker(at, color);
+    draw_marker(p.screen, !p.defined);
 }
 
 trace_point point_of(const trace_state& s, coord mid, int zoom) {
@@ -102,10 +134,21 @@ trace_point point_of(const trace_state& s, coord mid, int zoom) {
     return s.exact ? trace_at_x(s.vals, s.x, mid, zoom) : trace_at(s.vals, s.tenths, mid, zoom);
 }
 
-void show_reading(trace_point p) {
-    char text[TRACE_TEXT_SIZE];
-    trace_text(p, text);
+// A text of the status line after the name of the traced equation ("y1"
+// for slot 0), so that it is clear which curve is read, also after Up and
+// Down.
+void show_named(int eqnum, const char* body) {
+    char text[TRACE_TEXT_SIZE + 8];
+    const char name[3] = {'y', static_cast<char>('1' + eqnum % SLOT_COUNT), '\0'};
+    std::snprintf(text, sizeof text, "%s   %s", name, body);
     quick_help(text);
+}
+
+// The reading of x and y at the point.
+void show_reading(int eqnum, trace_point p) {
+    char reading[TRACE_TEXT_SIZE];
+    trace_text(p, reading);
+    show_named(eqnum, reading);
 }
 
 // The reading of the marker's place: a landmark's name and point, or x and
@@ -114,9 +157,9 @@ void show_place(const trace_state& s, trace_point p) {
     if (s.mark >= 0) {
         char text[TRACE_TEXT_SIZE];
         landmark_text(s.marks.at[s.mark], p.on_grid, text);
-        quick_help(text);
+        show_named(s.eqnum, text);
     } else {
-        show_reading(p);
+        show_reading(s.eqnum, p);
     }
 }
 
@@ -131,7 +174,7 @@ float place_x(const trace_state& s) {
 void show_point(const trace_state& s, trace_marker& m, coord mid, int zoom, float from, bool moved,
                 bool read) {
     const trace_point p = point_of(s, mid, zoom);
-    move_marker(m, p.screen, slot_bright(s.eqnum));
+    move_marker(m, p);
     if (read) {
         show_place(s, p);
     }
@@ -176,7 +219,7 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
     for (int i = 0; i < trace_sweep_tones; ++i) {
         s.tenths = trace_sweep_tenths(i, s.edge);
         const trace_point p = point_of(s, mid, zoom);
-        move_marker(m, p.screen, slot_bright(s.eqnum));
+        move_marker(m, p);
         bool look = false;
         trace_play(trace_sweep_step(curve, i, sw, look));
         if (look && kbhit()) {
@@ -186,7 +229,7 @@ void sweep(trace_state& s, trace_marker& m, coord mid, int zoom) {
             break;
         }
     }
-    show_reading(point_of(s, mid, zoom));
+    show_reading(s.eqnum, point_of(s, mid, zoom));
 }
 
 // Tab (way 1) and Shift+Tab (way -1): the marker to the next landmark that

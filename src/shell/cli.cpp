@@ -8,6 +8,7 @@
 
 #include "platform/devices/device.h"
 #include "platform/devices/speech.h"
+#include "platform/screen/graphics.h"
 
 #ifndef CURVANA_VERSION
 #define CURVANA_VERSION "unknown"
@@ -20,7 +21,8 @@ namespace {
 
 void print_usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: curvana [--whole-factors] [--speak] [-h | --help | --version]\n"
+                 "Usage: curvana [--whole-factors] [--speak] [--high-contrast]\n"
+                 "               [-h | --help | --version]\n"
                  "       curvana [EQUATION...] [--zoom N] | [--link URL]\n"
                  "\n"
                  "Curvana is a keyboard-driven equation plotter. Keep up to six equations\n"
@@ -41,6 +43,7 @@ void print_usage(std::FILE* out) {
                  "  Ctrl+P         save it for paper: dark on white, four times as large\n"
                  "  Alt+Enter      switch between window and full screen\n"
                  "  Alt+W          switch between filling the window and whole factors\n"
+                 "  Alt+C          switch high contrast on or off\n"
                  "\n"
                  "The help files (intro.hlp, general.hlp, faq.hlp, about.hlp, trace.hlp) are\n"
                  "looked for in the current folder, then beside the program, then in\n"
@@ -61,6 +64,9 @@ void print_usage(std::FILE* out) {
                  "  --version      show the version and exit\n"
                  "  --speak        also speak every status line message through the\n"
                  "                 desktop's speech service (speech-dispatcher)\n"
+                 "  --high-contrast\n"
+                 "                 start in high contrast: every text and mark stands out\n"
+                 "                 from its ground (Alt+C switches it)\n"
                  "\n"
                  "See curvana(1) for more.\n",
                  CURVANA_DATA_DIR);
@@ -232,6 +238,7 @@ int handle_command_line(int argc, const char* const* argv, start_graph& graph) {
     const char* answer = nullptr; // the first of --help and --version
     bool whole = false;
     bool speak = false;
+    bool contrast = false;
     graph_arguments g = no_graph_arguments();
     static char error[4096];
     for (int i = 1; i < argc; ++i) {
@@ -247,6 +254,8 @@ int handle_command_line(int argc, const char* const* argv, start_graph& graph) {
             whole = true;
         } else if (std::strcmp(argv[i], "--speak") == 0) {
             speak = true;
+        } else if (std::strcmp(argv[i], "--high-contrast") == 0) {
+            contrast = true;
         } else if (is_action(argv[i])) {
             answer = answer ? answer : argv[i];
         } else {
@@ -264,6 +273,7 @@ int handle_command_line(int argc, const char* const* argv, start_graph& graph) {
         if (speak) {
             speech_on();
         }
+        set_high_contrast(contrast);
         return -1;
     }
     if (is_help(answer)) {

@@ -28,8 +28,9 @@ constexpr coord rebuild_request{-1.0f, -1.0f};
 // T in the menu: Trace, which needs the plotting state that options() holds.
 constexpr coord trace_request{-2.0f, -2.0f};
 constexpr coord no_request{-3.0f, -3.0f};
-// The panel's red, which the highlight is painted out in.
-constexpr int menu_colour = RED;
+// The panel's red, which the highlight is painted out in; black in high
+// contrast.
+constexpr int menu_colour = ground_colour(RED);
 // Half the blink cycle, in hundredths of a second.
 constexpr int blink_speed = 20;
 // now_hundredths() counts within the minute, from 0 to this less one.
@@ -216,7 +217,7 @@ box draw_options(menu_table& opt) {
             int y0 = px(cell.top.y);
             setcolor(BLACK);
             outtextxy(x0 + 2, y0 + 2, label);
-            setcolor(BROWN);
+            setcolor(shadow_colour(BROWN));
             outtextxy(x0 + 1, y0 + 1, label);
             setcolor(YELLOW);
             outtextxy(x0, y0, label);

@@ -57,6 +57,7 @@ void reset_program_state() {
     headless_throw_at_end(false);
     open_screen();
     image_alloc_fail(false);
+    set_high_contrast(false);
     quick_help_forget();
     options_reset();
     select_equations_reset();

@@ -1,6 +1,9 @@
 // Test support: shared reference pictures and screen set-ups.
 #include "support/screens.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/devices/headless/headless.h"
 #include "platform/screen/graphics.h"
 #include "shell/status.h"
@@ -45,4 +48,22 @@ std::vector<char> ink_of(int font, int size, const std::vector<text_at>& texts) 
         ink[i] = p[i] == 15;
     }
     return ink;
+}
+
+namespace {
+
+double relative_luminance(unsigned rgb) {
+    auto channel = [](unsigned v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) +
+           0.0722 * channel(rgb & 0xFF);
+}
+
+} // namespace
+
+double contrast_ratio(unsigned rgb1, unsigned rgb2) {
+    const double a = relative_luminance(rgb1), b = relative_luminance(rgb2);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }

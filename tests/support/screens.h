@@ -30,3 +30,7 @@ struct text_at {
 // The pixels the texts cover in a font and size, drawn alone in white on a
 // fresh screen: 1 where ink, 0 elsewhere, one entry per screen pixel.
 std::vector<char> ink_of(int font, int size, const std::vector<text_at>& texts);
+
+// The contrast of two colours given as 0xRRGGBB, by the WCAG formula: from
+// 1 (the same) to 21 (black and white).
+double contrast_ratio(unsigned rgb1, unsigned rgb2);

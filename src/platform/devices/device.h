@@ -55,8 +55,8 @@ void device_whole_factors(bool whole);
 
 enum { SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
 
-// The stored colour numbers, SCREEN_WIDTH * SCREEN_HEIGHT bytes, rows from
-// the top, shown in the colours shown_colour gives.
+// The colour numbers of the mode shown, SCREEN_WIDTH * SCREEN_HEIGHT bytes,
+// rows from the top, shown in the colours shown_colour gives.
 const unsigned char* screen_pixels();
 // The record of what changed is kept per row in blocks of SCREEN_BLOCK
 // columns: bit b of a row's mask stands for columns SCREEN_BLOCK * b to
@@ -77,11 +77,19 @@ bool screen_take_changed_blocks(screen_blocks changed[SCREEN_HEIGHT]);
 // changed and 0 elsewhere. Takes the record as the call above does.
 bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]);
 // The colour number a stored colour is shown in: colour 0 in the background
-// colour, every other as itself. Every way of showing the screen (window,
+// colour (black in high contrast), every other as itself. Every way of showing the screen (window,
 // page, PNG) goes through it.
 int shown_colour(int color);
-// The standard 16-colour palette as 0xRRGGBB.
+// The normal mode's colour numbers, whichever mode is shown, and the colour
+// number the normal mode shows a stored colour in (colour 0 in the
+// background colour): the picture for paper is made from them.
+const unsigned char* normal_pixels();
+int normal_shown_colour(int color);
+// The 16-colour palette of the mode shown as 0xRRGGBB: the standard one,
+// or high contrast's.
 unsigned palette_rgb(int color);
+unsigned normal_palette_rgb(int color);
+unsigned high_palette_rgb(int color);
 // The colours of the picture for paper as 0xRRGGBB: white for black,
 // black for white and for the dots' red, mid grey for the grid's light grey,
 // and for each bright colour of an equation a dark one of its hue that

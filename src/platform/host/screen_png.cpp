@@ -80,6 +80,17 @@ void shown_picture(unsigned char* out) {
     }
 }
 
+void normal_picture(unsigned char* out) {
+    unsigned char shown[16];
+    for (int c = 0; c < 16; ++c) {
+        shown[c] = static_cast<unsigned char>(normal_shown_colour(c));
+    }
+    const unsigned char* px = normal_pixels();
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) {
+        out[i] = shown[px[i] & 15];
+    }
+}
+
 bool write_png(std::FILE* f, png_picture picture) {
     if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
         return false;

@@ -7,6 +7,9 @@
 // The colour number of every pixel as shown (colour 0 in the background
 // colour), rows from the top, into out[SCREEN_WIDTH * SCREEN_HEIGHT].
 void shown_picture(unsigned char* out);
+// The same for the normal mode's picture, whichever mode is shown: what the
+// picture for paper is made from.
+void normal_picture(unsigned char* out);
 
 // A picture to write, rows from the top: either colour numbers of the
 // 16-colour palette, one byte per pixel, or 8-bit red, green and blue. The

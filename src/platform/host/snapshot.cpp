@@ -276,11 +276,15 @@ bool user_dirs_pictures(const std::string& text, const char* home, std::string& 
 
 namespace {
 
-// Writes the shown screen, on paper or as it is, to a new picture in the
-// pictures folder.
+// Writes the shown screen, on paper (in the normal mode's picture, whichever
+// mode is shown) or as it is, to a new picture in the pictures folder.
 bool save_picture(bool paper, char* message, int message_size) {
     static unsigned char shown[SCREEN_WIDTH * SCREEN_HEIGHT];
-    shown_picture(shown);
+    if (paper) {
+        normal_picture(shown);
+    } else {
+        shown_picture(shown);
+    }
 
     std::string path;
     std::FILE* f = open_new_picture(pictures_folder(), path);

@@ -72,7 +72,8 @@ void floodfill(int x, int y, int border) {
     }
     auto edge = static_cast<unsigned char>(colour_number(border));
     auto fill = static_cast<unsigned char>(drawing_now().fill_color);
-    const unsigned char* pixels = screen_pixels();
+    // The region is the normal mode's, so that both modes fill the same one.
+    const unsigned char* pixels = normal_pixels();
     if (pixels[y * W + x] == edge) {
         return;
     }

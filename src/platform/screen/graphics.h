@@ -24,6 +24,37 @@ enum palette_colour {
     WHITE = 15,
 };
 
+// A colour with a number of its own in high contrast: `normal` in the normal
+// mode, `high` in high contrast. Any drawing colour can be given this way;
+// a plain colour number is the same colour in both modes, shown in the
+// mode's palette.
+constexpr int contrast_pair(int normal, int high) {
+    return 256 + normal + 16 * high;
+}
+// A ground that high contrast turns black, behind which every colour of its
+// palette stands out.
+constexpr int ground_colour(int normal) {
+    return contrast_pair(normal, 0);
+}
+// A shadow or a decoration that high contrast leaves out: drawn there in
+// black, on its black grounds, so that nothing stands beside a text.
+constexpr int shadow_colour(int normal) {
+    return contrast_pair(normal, 0);
+}
+
+// High contrast: the screen is shown in a palette whose every colour stands
+// 4.5 : 1 or more against black, with the colours drawn as contrast pairs
+// taking their own numbers. Both modes' pictures are kept as drawing
+// happens, so switching shows the other at once and switching back gives
+// the screen exactly as it was.
+bool high_contrast();
+void set_high_contrast(bool on);
+// Switches to the other mode and returns the sentence that says so.
+const char* high_contrast_switch();
+// The colour, black or white in each mode, that stands out most from the
+// pixel at (x, y) as shown in that mode.
+int contrasting_colour(int x, int y);
+
 // Text settings as gettextsettings reports them.
 struct textsettingstype {
     int font;      // 0 bitmap 8x8, 2 small, 5 script, 7 triplex script

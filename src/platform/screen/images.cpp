@@ -1,5 +1,6 @@
 // Saved screen rectangles: a 4-byte header (width and height, 16 bits each,
-// low byte first) and the pixels row by row, in heap buffers of their own.
+// low byte first) and the pixels row by row as stored colours (both modes'
+// numbers), in heap buffers of their own.
 #include <algorithm>
 #include <cstdlib>
 
@@ -51,13 +52,12 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     out[2] = static_cast<unsigned char>(h & 0xFF);
     out[3] = static_cast<unsigned char>(h >> 8);
     unsigned char* p = out + IMAGE_HEADER;
-    const unsigned char* pixels = screen_pixels();
     for (long long r = 0; r < h; ++r) {
         long long y = top + r;
         for (long long c = 0; c < w; ++c) {
             long long x = left + c;
             bool on = x >= 0 && x < W && y >= 0 && y < H;
-            *p++ = on ? pixels[y * W + x] : 0;
+            *p++ = on ? stored_pixel(static_cast<int>(x), static_cast<int>(y)) : 0;
         }
     }
 }
@@ -78,7 +78,7 @@ void putimage(int left, int top, const void* bitmap, int) {
     unsigned char row[W];
     for (long long r = r0; r < r1; ++r) {
         for (long long c = c0; c < c1; ++c) {
-            row[c - c0] = static_cast<unsigned char>(p[r * w + c] & 15);
+            row[c - c0] = p[r * w + c];
         }
         if (c1 > c0) {
             store_run(static_cast<int>(left + c0), static_cast<int>(top + r), row,

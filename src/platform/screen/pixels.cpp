@@ -5,6 +5,7 @@
 #include "platform/screen/pixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@ constexpr int H = SCREEN_HEIGHT;
 
 struct graphics_state {
     unsigned char pixels[W * H] = {};
+    // The same screen as high contrast shows it.
+    unsigned char high[W * H] = {};
+    bool high_shown = false;
     bool open = false;
     char reason[256] = "the graphics mode was never opened";
     // For each row, the blocks of columns whose pixels changed since the
@@ -28,7 +32,7 @@ struct graphics_state {
     bool any_changed = false;
     // The drawing settings; opening the mode sets them to these values.
     struct settings {
-        int color = 15;
+        int color = 15; // as given to setcolor
         int background = 0;
         int line_style = 0; // 0 solid, 1 dotted
         int thickness = 1;  // 1 or 3
@@ -40,21 +44,58 @@ struct graphics_state {
 };
 graphics_state gs;
 
-// Runs of a row are stored a block of columns at a time: each block whose
-// pixels differ is written and noted.
+// Runs of a row are stored a block of columns at a time into one mode's
+// pixels: each block whose pixels differ is written, and noted when that
+// mode is the one shown.
 template <typename differs, typename write>
-void store_by_blocks(int x, int y, size_t n, differs differ, write put) {
+void store_by_blocks(int x, int y, size_t n, bool shown, differs differ, write put) {
     size_t done = 0;
     while (done < n) {
         long long column = x + static_cast<long long>(done);
         size_t part = std::min(n - done, static_cast<size_t>(SCREEN_BLOCK - column % SCREEN_BLOCK));
         if (differ(done, part)) {
             put(done, part);
-            gs.changed[y] |= screen_blocks{1} << (column / SCREEN_BLOCK);
-            gs.any_changed = true;
+            if (shown) {
+                gs.changed[y] |= screen_blocks{1} << (column / SCREEN_BLOCK);
+                gs.any_changed = true;
+            }
         }
         done += part;
     }
+}
+
+void copy_run(unsigned char* plane, bool shown, int x, int y, const unsigned char* src, size_t n) {
+    unsigned char* dst = plane + static_cast<size_t>(y) * W + x;
+    store_by_blocks(
+        x, y, n, shown,
+        [&](size_t at, size_t part) { return std::memcmp(dst + at, src + at, part) != 0; },
+        [&](size_t at, size_t part) { std::memcpy(dst + at, src + at, part); });
+}
+
+void set_run(unsigned char* plane, bool shown, int x, int y, unsigned char c, size_t n) {
+    unsigned char* dst = plane + static_cast<size_t>(y) * W + x;
+    store_by_blocks(
+        x, y, n, shown,
+        [&](size_t at, size_t part) {
+            return std::any_of(dst + at, dst + at + part, [c](unsigned char p) { return p != c; });
+        },
+        [&](size_t at, size_t part) { std::memset(dst + at, c, part); });
+}
+
+// WCAG's relative luminance of a 0xRRGGBB colour.
+double luminance(unsigned rgb) {
+    auto channel = [](unsigned v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16 & 0xFF) + 0.7152 * channel(rgb >> 8 & 0xFF) +
+           0.0722 * channel(rgb & 0xFF);
+}
+
+// Black or white, whichever stands out more from a colour as shown.
+int black_or_white(unsigned rgb) {
+    const double l = luminance(rgb);
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? BLACK : WHITE;
 }
 
 void mark_all_rows() {
@@ -74,29 +115,33 @@ void clear_pixels() {
 } // namespace
 
 void store_run(int x, int y, const unsigned char* src, size_t n) {
-    unsigned char* dst = gs.pixels + static_cast<size_t>(y) * W + x;
-    store_by_blocks(
-        x, y, n, [&](size_t at, size_t part) { return std::memcmp(dst + at, src + at, part) != 0; },
-        [&](size_t at, size_t part) { std::memcpy(dst + at, src + at, part); });
+    unsigned char normal[W];
+    unsigned char high[W];
+    for (size_t i = 0; i < n; ++i) {
+        normal[i] = static_cast<unsigned char>(src[i] & 15);
+        high[i] = static_cast<unsigned char>(src[i] >> 4);
+    }
+    copy_run(gs.pixels, !gs.high_shown, x, y, normal, n);
+    copy_run(gs.high, gs.high_shown, x, y, high, n);
 }
 
 void fill_run(int x, int y, unsigned char c, size_t n) {
-    unsigned char* dst = gs.pixels + static_cast<size_t>(y) * W + x;
-    store_by_blocks(
-        x, y, n,
-        [&](size_t at, size_t part) {
-            return std::any_of(dst + at, dst + at + part, [c](unsigned char p) { return p != c; });
-        },
-        [&](size_t at, size_t part) { std::memset(dst + at, c, part); });
+    set_run(gs.pixels, !gs.high_shown, x, y, static_cast<unsigned char>(c & 15), n);
+    set_run(gs.high, gs.high_shown, x, y, static_cast<unsigned char>(c >> 4), n);
+}
+
+unsigned char stored_pixel(int x, int y) {
+    const size_t i = static_cast<size_t>(y) * W + x;
+    return static_cast<unsigned char>(gs.pixels[i] | gs.high[i] << 4);
 }
 
 pixel_store screen_store() {
-    return pixel_store{gs.pixels, gs.changed, &gs.any_changed};
+    return pixel_store{gs.pixels, gs.high, gs.changed, &gs.any_changed, gs.high_shown};
 }
 
 drawing_settings drawing_now() {
-    return drawing_settings{gs.set.color, gs.set.line_style, gs.set.thickness,
-                            gs.set.fill_pattern == 0 ? 0 : gs.set.fill_color};
+    return drawing_settings{stored_colour(gs.set.color), gs.set.line_style, gs.set.thickness,
+                            gs.set.fill_pattern == 0 ? 0 : stored_colour(gs.set.fill_color)};
 }
 
 void graphics_require_open() {
@@ -161,7 +206,7 @@ void setbkcolor(int color) {
 }
 
 void setcolor(int color) {
-    gs.set.color = colour_number(color);
+    gs.set.color = stored_colour(color) >> 4 == colour_number(color) ? colour_number(color) : color;
 }
 
 int getcolor() {
@@ -187,12 +232,13 @@ void setlinestyle(int linestyle, unsigned, int thickness) {
 
 void setfillstyle(int pattern, int color) {
     gs.set.fill_pattern = pattern;
-    gs.set.fill_color = colour_number(color);
+    gs.set.fill_color =
+        stored_colour(color) >> 4 == colour_number(color) ? colour_number(color) : color;
 }
 
 void putpixel(int x, int y, int color) {
     graphics_require_open();
-    set_pixel(screen_store(), x, y, static_cast<unsigned char>(colour_number(color)));
+    set_pixel(screen_store(), x, y, stored_colour(color));
 }
 
 int getpixel(int x, int y) {
@@ -218,7 +264,42 @@ int gety() {
 // --- the device's view ---
 
 const unsigned char* screen_pixels() {
+    return gs.high_shown ? gs.high : gs.pixels;
+}
+
+const unsigned char* normal_pixels() {
     return gs.pixels;
+}
+
+// --- high contrast ---
+
+bool high_contrast() {
+    return gs.high_shown;
+}
+
+void set_high_contrast(bool on) {
+    if (on != gs.high_shown) {
+        gs.high_shown = on;
+        mark_all_rows();
+    }
+}
+
+const char* high_contrast_switch() {
+    set_high_contrast(!gs.high_shown);
+    return gs.high_shown ? "High contrast on" : "High contrast off";
+}
+
+int contrasting_colour(int x, int y) {
+    if (x < 0 || y < 0 || x >= W || y >= H) {
+        return WHITE;
+    }
+    const size_t i = static_cast<size_t>(y) * W + x;
+    auto rgb_in = [](bool high, int c) {
+        const int shown = c == 0 && !high ? gs.set.background : c;
+        return high ? high_palette_rgb(shown) : normal_palette_rgb(shown);
+    };
+    return contrast_pair(black_or_white(rgb_in(false, gs.pixels[i])),
+                         black_or_white(rgb_in(true, gs.high[i])));
 }
 
 bool screen_take_changed_blocks(screen_blocks changed[SCREEN_HEIGHT]) {
@@ -242,17 +323,37 @@ bool screen_take_changed_rows(unsigned char changed[SCREEN_HEIGHT]) {
     return true;
 }
 
+// High contrast keeps a black ground whatever the background colour.
 int shown_colour(int color) {
+    int c = colour_number(color);
+    return c == 0 && !gs.high_shown ? gs.set.background : c;
+}
+
+int normal_shown_colour(int color) {
     int c = colour_number(color);
     return c == 0 ? gs.set.background : c;
 }
 
-unsigned palette_rgb(int color) {
+unsigned normal_palette_rgb(int color) {
     static const unsigned palette[16] = {
         0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
         0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
     };
     return palette[colour_number(color)];
+}
+
+// Every colour but black at 4.5 : 1 or more against black, each hue kept
+// and the dark colours a step below their bright ones.
+unsigned high_palette_rgb(int color) {
+    static const unsigned palette[16] = {
+        0x000000, 0x7878FF, 0x30C030, 0x20C0C0, 0xF04848, 0xE050E0, 0xD08020, 0xC8C8C8,
+        0x9A9A9A, 0xA0A0FF, 0x70FF70, 0x70FFFF, 0xFF8C8C, 0xFF90FF, 0xFFFF60, 0xFFFFFF,
+    };
+    return palette[colour_number(color)];
+}
+
+unsigned palette_rgb(int color) {
+    return gs.high_shown ? high_palette_rgb(color) : normal_palette_rgb(color);
 }
 
 unsigned paper_rgb(int color) {

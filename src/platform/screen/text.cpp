@@ -262,7 +262,7 @@ void draw_text(long long x, long long y, const char* s) {
         p.width = text_width(face, s);
     }
     const bool strokes = face.kind == face_kind::stroke;
-    int color = getcolor();
+    int color = drawing_now().color;
     long long pen = 0;
     for (; *s; ++s) {
         auto ch = static_cast<unsigned char>(*s);

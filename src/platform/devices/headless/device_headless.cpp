@@ -23,6 +23,7 @@
 #include "platform/devices/headless/headless.h"
 #include "platform/devices/keys.h"
 #include "platform/devices/speech.h"
+#include "platform/screen/graphics.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ constexpr unsigned default_settle_ms = 500;
 struct script_key {
     unsigned wait_before; // virtual ms of <wait N> before this key
     unsigned char byte;
-    bool immediate; // second byte of an extended key
+    bool immediate;        // second byte of an extended key
+    bool contrast = false; // Alt+C: switches high contrast, the program reads nothing
 };
 
 struct headless_state {
@@ -161,18 +163,21 @@ bool read_named(script_reader& r, const script_token& t) {
         }
         return true;
     }
-    return refuse(
-        r, t.offset,
-        "unknown key " + quoted(t) +
-            " (known: Enter Esc Bksp Tab Shift+Tab Space Up Down Left Right Home End PgUp "
-            "PgDn "
-            "Ins Del F1-F12 lt, <wait N>, <0xNN>)");
+    return refuse(r, t.offset,
+                  "unknown key " + quoted(t) +
+                      " (known: Enter Esc Bksp Tab Shift+Tab Space Up Down Left Right Home End "
+                      "PgUp PgDn Ins Del F1-F12 lt Alt+C, <wait N>, <0xNN>)");
 }
 
 bool read_token(script_reader& r, const script_token& t) {
     const std::string& body = t.body;
     if (body.empty()) {
         return refuse(r, t.offset, "empty key name \"<>\" (use <lt> to type '<')");
+    }
+    if (same_name(body, "Alt+C")) {
+        r.keys.push_back({r.wait, 0, false, true});
+        r.wait = 0;
+        return true;
     }
     if (same_name(body, "wait") || (body.size() > 5 && same_name(body.substr(0, 5), "wait "))) {
         return read_wait(r, t);
@@ -218,6 +223,14 @@ long long end_at() {
 
 bool script_used_up() {
     return dev.next >= dev.keys.size();
+}
+
+// Alt+C, as the window and the page take it: the mode switches and says
+// so, and the program reads nothing.
+void take_contrast_key() {
+    dev.ref_ms = dev.now_ms;
+    ++dev.next;
+    announce(high_contrast_switch());
 }
 
 [[noreturn]] void end_run() {
@@ -297,15 +310,21 @@ void headless_reset() {
 
 int getch() {
     dev.now_ms += 1;
-    if (script_used_up()) {
-        if (dev.now_ms < end_at()) {
-            dev.now_ms = end_at();
+    for (;;) {
+        if (script_used_up()) {
+            if (dev.now_ms < end_at()) {
+                dev.now_ms = end_at();
+            }
+            end_run();
         }
-        end_run();
-    }
-    long long at = available_at(dev.next);
-    if (dev.now_ms < at) {
-        dev.now_ms = at;
+        long long at = available_at(dev.next);
+        if (dev.now_ms < at) {
+            dev.now_ms = at;
+        }
+        if (!dev.keys[dev.next].contrast) {
+            break;
+        }
+        take_contrast_key();
     }
     dev.ref_ms = dev.now_ms;
     dev.quiet_until_ms = 0;
@@ -314,6 +333,10 @@ int getch() {
 
 int kbhit() {
     dev.now_ms += 1;
+    while (!script_used_up() && dev.keys[dev.next].contrast &&
+           available_at(dev.next) <= dev.now_ms) {
+        take_contrast_key();
+    }
     if (script_used_up()) {
         if (dev.now_ms >= end_at()) {
             end_run();

@@ -110,6 +110,8 @@ void take_key(key_result r) {
         take_snapshot(r.action == KEY_ACTION_PAPER);
     } else if (r.action == KEY_ACTION_WHOLE) {
         window_toggle_whole_factors();
+    } else if (r.action == KEY_ACTION_CONTRAST) {
+        announce(high_contrast_switch());
     }
     // A held key repeats only into an empty queue (console.h), so it moves
     // as fast as the program reads it and stops when it is let go. Its text

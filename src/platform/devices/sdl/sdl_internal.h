@@ -28,6 +28,7 @@ enum key_action {
     KEY_ACTION_SNAPSHOT,   // Ctrl+S
     KEY_ACTION_PAPER,      // Ctrl+P: the picture in paper colours
     KEY_ACTION_WHOLE,      // Alt+W: whole factors only, or filling the window
+    KEY_ACTION_CONTRAST,   // Alt+C: high contrast on or off
 };
 
 // The translation of one event: the bytes for the program (a key's one or

@@ -100,21 +100,33 @@ bool silent_keypad(SDL_Scancode sc, Uint16 mod) {
     return false;
 }
 
+// The window's own keys (Alt+Enter, Ctrl+S, Ctrl+P, Alt+W, Alt+C), each
+// acted on once however long it is held; KEY_ACTION_NONE for any other key.
+key_action window_action(const SDL_KeyboardEvent& k) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    const Uint16 mod = k.keysym.mod;
+    const SDL_Keycode sym = k.keysym.sym;
+    const bool alt = (mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_MODE));
+    key_action a = KEY_ACTION_NONE;
+    if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
+        a = KEY_ACTION_FULLSCREEN;
+    } else if (ctrl_only(mod) && sym == SDLK_s) {
+        a = KEY_ACTION_SNAPSHOT;
+    } else if (ctrl_only(mod) && sym == SDLK_p) {
+        a = KEY_ACTION_PAPER;
+    } else if (alt && sym == SDLK_w) {
+        a = KEY_ACTION_WHOLE;
+    } else if (alt && sym == SDLK_c) {
+        a = KEY_ACTION_CONTRAST;
+    }
+    return a;
+}
+
 key_result key_down(const SDL_KeyboardEvent& k) {
     SDL_Scancode sc = k.keysym.scancode;
     Uint16 mod = k.keysym.mod;
-    bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
-    if (enter && (mod & KMOD_ALT)) {
-        return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_FULLSCREEN);
-    }
-    if (ctrl_only(mod) && k.keysym.sym == SDLK_s) {
-        return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_SNAPSHOT);
-    }
-    if (ctrl_only(mod) && k.keysym.sym == SDLK_p) {
-        return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_PAPER);
-    }
-    if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_MODE)) && k.keysym.sym == SDLK_w) {
-        return k.repeat ? action(KEY_ACTION_NONE) : action(KEY_ACTION_WHOLE);
+    if (const key_action a = window_action(k); a != KEY_ACTION_NONE) {
+        return k.repeat ? action(KEY_ACTION_NONE) : action(a);
     }
     if (sc == SDL_SCANCODE_TAB && (mod & KMOD_SHIFT)) {
         return {{KEY_EXTENDED, SCAN_SHIFT_TAB}, 2, KEY_ACTION_NONE, false, false};

@@ -18,6 +18,7 @@
 #include "platform/devices/keys.h"
 #include "platform/devices/scale/sharp_scale.h"
 #include "platform/devices/speech.h"
+#include "platform/screen/graphics.h"
 
 // --- page (device_web.js) ---
 extern "C" {
@@ -325,6 +326,30 @@ void device_whole_factors(bool) {}
 extern "C" EMSCRIPTEN_KEEPALIVE void web_canvas_resized() {
     if (web.open && web.shown_once) {
         plan_canvas();
+        show_whole_canvas(rgba_colours());
+    }
+}
+
+// Called by the page for the picture for paper: the normal mode's picture,
+// whichever mode is shown, as the colour numbers it shows.
+extern "C" EMSCRIPTEN_KEEPALIVE const unsigned char* web_paper_pixels() {
+    static unsigned char picture[W * SCREEN_HEIGHT];
+    unsigned char shown[16];
+    for (int c = 0; c < 16; ++c) {
+        shown[c] = static_cast<unsigned char>(normal_shown_colour(c));
+    }
+    const unsigned char* px = normal_pixels();
+    for (int i = 0; i < W * SCREEN_HEIGHT; ++i) {
+        picture[i] = shown[px[i] & 15];
+    }
+    return picture;
+}
+
+// Called by the page for Alt+C or its button: the other mode, shown at once
+// whole, and said.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_high_contrast() {
+    announce(high_contrast_switch());
+    if (web.open && web.shown_once) {
         show_whole_canvas(rgba_colours());
     }
 }

@@ -11,6 +11,10 @@ mergeInto(LibraryManager.library, {
     Module.page.resized = function () {
       Module['_web_canvas_resized']();
     };
+    // Alt+C and the page's button switch high contrast.
+    Module.page.contrast = function () {
+      Module['_web_high_contrast']();
+    };
     return 1;
   },
 
@@ -131,5 +135,15 @@ mergeInto(LibraryManager.library, {
       map[HEAPU32[(screen >> 2) + c]] = HEAPU32[(paper >> 2) + c];
     }
     Module.page.paperColours = map;
+    var palette = [];
+    for (var n = 0; n < 16; n++) {
+      palette.push(HEAPU32[(paper >> 2) + n]);
+    }
+    Module.page.paperPalette = palette;
+    // The normal mode's picture as colour numbers, whichever mode is shown.
+    Module.page.paperPixels = function () {
+      var at = Module['_web_paper_pixels']();
+      return HEAPU8.subarray(at, at + 640 * 480);
+    };
   },
 });

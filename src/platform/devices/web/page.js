@@ -303,7 +303,10 @@
       return null;
     }
     var scale = 4;
-    var pixels = page.sourceContext.getImageData(0, 0, WIDTH, HEIGHT).data;
+    // The normal mode's colour numbers where the program gives them (in
+    // high contrast the canvas shows other colours), else the canvas's.
+    var numbers = page.paperPixels ? page.paperPixels() : null;
+    var pixels = numbers ? null : page.sourceContext.getImageData(0, 0, WIDTH, HEIGHT).data;
     var out = document.createElement('canvas');
     out.width = WIDTH * scale;
     out.height = HEIGHT * scale;
@@ -314,10 +317,11 @@
     for (var y = 0; y < HEIGHT; y++) {
       for (var x = 0; x < WIDTH; x++) {
         var i = (y * WIDTH + x) * 4;
-        var rgb = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+        var rgb = numbers ? -1 - numbers[y * WIDTH + x]
+                          : (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
         var value = cache[rgb];
         if (value === undefined) {
-          var paper = page.paperColours[rgb];
+          var paper = numbers ? page.paperPalette[-1 - rgb] : page.paperColours[rgb];
           paper = paper === undefined ? rgb : paper;
           // RGBA bytes in memory, read as one little-endian word.
           value = (0xff000000 | ((paper & 0xff) << 16) | (paper & 0xff00) | ((paper >> 16) & 0xff)) >>> 0;
@@ -836,6 +840,16 @@
       });
   }
 
+  // High contrast, switched by the device; the button says which is on.
+  function switchContrast() {
+    var page = curvana.page;
+    if (page && page.opened && page.contrast) {
+      page.contrast();
+      var button = document.getElementById('contrast');
+      button.setAttribute('aria-pressed', button.getAttribute('aria-pressed') === 'true' ? 'false' : 'true');
+    }
+  }
+
   // A key for the program, from the keyboard or a touch key: every key
   // goes through here. Returns whether the page took it from the browser.
   function takeKey(e) {
@@ -853,6 +867,12 @@
     if (e.ctrlKey && !e.altKey && e.code === 'KeyS') {
       // The picture is the page's business; the program never sees the key.
       savePicture();
+      return true;
+    }
+    if (e.altKey && !e.ctrlKey && e.code === 'KeyC') {
+      if (!e.repeat) {
+        switchContrast();
+      }
       return true;
     }
     var page = curvana.page;
@@ -881,6 +901,7 @@
   document.addEventListener('pointerup', startAudio);
 
   document.getElementById('save').addEventListener('click', savePicture);
+  document.getElementById('contrast').addEventListener('click', switchContrast);
   document.getElementById('copy-link').addEventListener('click', copyLink);
   document.getElementById('paper').addEventListener('click', savePaperPicture);
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
