@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "equations/parser.h"
+#include "platform/devices/headless/headless.h"
 #include "platform/devices/keys.h"
 #include "plot/trace.h"
 #include "plot/trace_keys.h"
@@ -786,7 +787,8 @@ std::string tone_mismatch(const std::vector<tone>& want, const std::vector<tone>
            show(got);
 }
 
-// Checks one stream in full; returns its peak resident memory.
+// Checks one stream in full; returns its peak resident memory, less the
+// record of its tones.
 long check_stream(std::uint64_t seed, long n, long pad = 0) {
     stream s = make_stream(seed, n, pad);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(n) + " keys");
@@ -807,7 +809,13 @@ long check_stream(std::uint64_t seed, long n, long pad = 0) {
         ADD_FAILURE() << "keys kept in " << path << "; replay them with\n  " CURVANA_REPLAY
                       << " --keys \"$(cat " << path << ")\" --tones tones.txt";
     }
-    return o.peak_kib;
+    // The headless device keeps a record of every tone for the tones file,
+    // in a vector that may hold twice as many as it has: memory in
+    // proportion to the sounds asked for, as the script's own is to its
+    // keys, and not the program's.
+    const long tone_record_kib =
+        static_cast<long>(o.tones.size() * 2 * sizeof(headless_tone) / 1024);
+    return o.peak_kib - tone_record_kib;
 }
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
