@@ -3,7 +3,6 @@
 // mark and frame 3 : 1; the texts, lines and boxes stand where the normal
 // mode has them; Alt+C gives the same picture as --high-contrast, and twice
 // gives the normal picture back.
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -25,23 +24,10 @@
 
 namespace {
 
-// Decodes a PNG into 0xRRGGBB pixels, empty when it cannot be read.
+// A PNG's 0xRRGGBB pixels, empty when it cannot be read.
 std::vector<unsigned> png_rgb(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        return {};
-    }
-    std::vector<unsigned> out(rgb.size() / 3);
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-    }
-    return out;
+    int width = 0, height = 0;
+    return read_png_rgb(path, width, height);
 }
 
 struct shown {

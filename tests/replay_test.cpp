@@ -1,7 +1,6 @@
 // The replay tool: its options and their errors, how a run ends, and the
 // screen dump, PNG and tone list it writes.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,27 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t screen_bytes = SCREEN_WIDTH * SCREEN_HEIGHT;
-
-// Decodes a PNG into 0xRRGGBB pixels, empty when it cannot be read.
-std::vector<unsigned> read_png_rgb(const std::string& path, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGB;
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        return {};
-    }
-    std::vector<unsigned> out(rgb.size() / 3);
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-    }
-    return out;
-}
 
 TEST(ReplayTool, BadOptionsAndScriptsEndWithStatusTwo) {
     struct row {

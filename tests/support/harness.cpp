@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sstream>
 
 #include "dialogs/zoom.h"
@@ -212,6 +213,26 @@ int count_colour(const picture& p, int left, int top, int right, int bottom, int
         }
     }
     return n;
+}
+
+std::vector<unsigned> read_png_rgb(const std::string& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        return {};
+    }
+    std::vector<unsigned> out(rgb.size() / 3);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+    }
+    return out;
 }
 
 void save_png(const picture& p, const std::string& path) {

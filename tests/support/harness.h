@@ -96,6 +96,9 @@ std::string picture_diff(const picture& a, const picture& b, int left = 0, int t
 int count_colour(const picture& p, int left, int top, int right, int bottom, int c);
 // Writes the picture as a PNG in the standard palette, to look at.
 void save_png(const picture& p, const std::string& path);
+// Decodes a PNG into 0xRRGGBB pixels with its size, empty when it cannot be
+// read.
+std::vector<unsigned> read_png_rgb(const std::string& path, int& width, int& height);
 
 // Pixels where a and b differ, other than between colour 1 and colour 4 (the
 // menu's blinking highlight, shown or not); every pixel when their sizes
