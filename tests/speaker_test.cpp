@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,20 +199,35 @@ std::string window_samples(const std::vector<step>& steps) {
         }
         EXPECT_TRUE(reached) << "step " << i << " never showed its status line";
         // The step's sound ends before the next key is sent, so that two
-        // steps' tones never run together: the speaker has played on for
-        // longer than a step's sound since the screen showed the step, and
-        // its last 10 ms are silent.
+        // steps' tones never run together: either the speaker has stopped
+        // (the window pauses its audio when nothing sounds), or it has
+        // played on for longer than a step's sound since the screen showed
+        // the step and its last 10 ms are silent.
         const std::string speaker = dir + "/speaker.raw";
-        const size_t shown_at = fs::exists(speaker) ? fs::file_size(speaker) : 0;
+        std::error_code error;
+        const size_t shown_at = fs::file_size(speaker, error);
         const size_t bytes_per_ms = static_cast<size_t>(sample_rate / 1000) * 4;
+        size_t last_size = shown_at;
+        auto last_growth = std::chrono::steady_clock::now();
         while (reached && std::chrono::steady_clock::now() < deadline) {
-            const std::string played = read_whole_file(speaker);
-            const std::string tail = played.size() > 10 * bytes_per_ms
-                                         ? played.substr(played.size() - 10 * bytes_per_ms)
-                                         : played;
-            const bool quiet = tail.find_first_not_of('\0') == std::string::npos;
-            if (played.size() >= shown_at + 60 * bytes_per_ms && quiet) {
+            const size_t played = fs::file_size(speaker, error);
+            const auto now = std::chrono::steady_clock::now();
+            if (played != last_size) {
+                last_size = played;
+                last_growth = now;
+            }
+            if (now - last_growth > 100ms) {
                 break;
+            }
+            if (!error && played >= shown_at + 60 * bytes_per_ms) {
+                // Only the last 10 ms are read: the file grows all the while.
+                std::string tail(10 * bytes_per_ms, '\0');
+                std::ifstream in(speaker, std::ios::binary);
+                in.seekg(static_cast<std::streamoff>(played - tail.size()));
+                in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+                if (in && tail.find_first_not_of('\0') == std::string::npos) {
+                    break;
+                }
             }
             std::this_thread::sleep_for(5ms);
         }
